@@ -1,0 +1,36 @@
+#include "child_process.h"
+
+#include "child_process_platform.h"
+
+#include <cstdio>
+
+Outcome<std::string> findProgram(std::string_view name) {
+    std::optional<ProgramFile> firstRelative;
+    for (const std::string& entry : searchPathEntries()) {
+        std::optional<ProgramFile> found = programIn(entry, name);
+        if (!found) continue;
+        if (!isAbsoluteEntry(entry)) {
+            if (!firstRelative) firstRelative = std::move(found);
+            continue;
+        }
+        if (firstRelative && firstRelative->identity != found->identity) break;
+        return succeed(std::move(found->path));
+    }
+    std::string quoted(name);
+    quoted.insert(quoted.begin(), '"');
+    quoted.push_back('"');
+    if (firstRelative) {
+        return fail<std::string>(Failure::because(
+            "executable file " + quoted + " found only through the relative search path entry for " +
+            firstRelative->path + ", which is never started"));
+    }
+    return fail<std::string>(
+        Failure::because("executable file " + quoted + " not found in the executable search path"));
+}
+
+std::string exitStatusText(std::uint64_t status) {
+    if (status < 65536) return "exit status " + std::to_string(status);
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(status));
+    return std::string("exit status 0x") + hex;
+}

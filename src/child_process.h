@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "failure.h"
+
+// Where one of a child's output streams goes.
+enum class ChildStream {
+    inherit,  // straight to the program's own stream, in order with its lines
+    capture,  // collected whole in memory and handed back
+};
+
+struct ChildCommand {
+    // The program's name, looked up with `findProgram`, then its arguments.
+    // Each element reaches the child as exactly one word; no shell is used.
+    std::vector<std::string> words;
+    ChildStream output = ChildStream::inherit;
+    ChildStream error = ChildStream::inherit;
+    // Variables set for the child on top of the inherited environment.
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+struct ChildResult {
+    std::string output;  // captured standard output, if asked for
+    std::string error;   // captured standard error, if asked for
+    Failure failure;     // the program was not found, not started, or did not exit with 0
+};
+
+// Starts the command in the current directory with the null device as its
+// standard input, waits for its end and reports how it went.
+ChildResult runChild(const ChildCommand& command);
+
+// The full path of the program `name` on the executable search path. A
+// program reached only through an empty or relative entry (the current
+// directory among them) is refused, unless it is the very file that an
+// absolute entry yields: a repository must not be able to plant a `git`
+// that the program then starts.
+Outcome<std::string> findProgram(std::string_view name);
+
+// How a non-zero exit status is reported: decimal below 65536, hexadecimal
+// from there on (Windows reports exception codes that read best in hex).
+std::string exitStatusText(std::uint64_t status);

@@ -1,0 +1,23 @@
+#pragma once
+
+// What each platform's child-process file provides to the shared code.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ProgramFile {
+    std::string path;
+    std::string identity;  // equal for two paths exactly when they name one file
+};
+
+// The entries of the executable search path, in order, as written.
+std::vector<std::string> searchPathEntries();
+
+// Whether a search path entry names its directory independently of the
+// current working directory.
+bool isAbsoluteEntry(std::string_view entry);
+
+// The program file `name` in `directory`, when there is one that can be run.
+std::optional<ProgramFile> programIn(const std::string& directory, std::string_view name);

@@ -1,0 +1,235 @@
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "child_process.h"
+#include "child_process_platform.h"
+#include "text.h"
+
+extern char** environ;
+
+namespace {
+
+Failure systemFailure(std::string_view what, int error) {
+    return Failure::because(std::string(what) + ": " + std::strerror(error));
+}
+
+// Closes its descriptor when it goes out of scope.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset();
+        fd_ = std::exchange(other.fd_, -1);
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const noexcept { return fd_; }
+    void reset() noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Descriptor readEnd;
+    Descriptor writeEnd;
+};
+
+// Both ends are close-on-exec, so no child inherits them except through
+// the dup2 that puts the write end on its standard output or error.
+Outcome<Pipe> makePipe() {
+    int fds[2];
+    if (::pipe(fds) != 0) return fail<Pipe>(systemFailure("pipe", errno));
+    Pipe pipe{Descriptor(fds[0]), Descriptor(fds[1])};
+    for (const int fd : fds) {
+        if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return fail<Pipe>(systemFailure("fcntl", errno));
+    }
+    return succeed(std::move(pipe));
+}
+
+// The inherited environment with the command's variables put on top.
+std::vector<std::string> childEnvironment(const ChildCommand& command) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable = *entry;
+        const std::string_view name = variable.substr(0, variable.find('='));
+        bool overridden = false;
+        for (const auto& [key, value] : command.environment) overridden = overridden || key == name;
+        if (!overridden) variables.emplace_back(variable);
+    }
+    for (const auto& [key, value] : command.environment) variables.push_back(key + "=" + value);
+    return variables;
+}
+
+std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Reads every captured stream until the child closes it. Polling them
+// together keeps a child that fills one pipe from blocking while the
+// program waits on the other.
+Failure drain(std::array<Descriptor*, 2> sources, std::array<std::string*, 2> sinks) {
+    std::array<char, 65536> buffer;
+    for (;;) {
+        std::array<pollfd, 2> polled{};
+        nfds_t count = 0;
+        std::array<std::size_t, 2> which{};
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i]->get() < 0) continue;
+            polled[count] = {sources[i]->get(), POLLIN, 0};
+            which[count++] = i;
+        }
+        if (count == 0) return {};
+        if (::poll(polled.data(), count, -1) < 0) {
+            if (errno == EINTR) continue;
+            return systemFailure("poll", errno);
+        }
+        for (nfds_t p = 0; p < count; ++p) {
+            if (polled[p].revents == 0) continue;
+            const std::size_t i = which[p];
+            const ssize_t got = ::read(sources[i]->get(), buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return systemFailure("read", errno);
+            if (got == 0) sources[i]->reset();
+            sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+}
+
+Failure waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return systemFailure("waitpid", errno);
+    }
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        return code == 0 ? Failure{} : Failure::because(exitStatusText(static_cast<std::uint64_t>(code)));
+    }
+    const int signal = WTERMSIG(status);
+    return Failure::because("killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")");
+}
+
+// Spawn settings that give the child a clean start: no blocked signals and
+// every signal at its default, SIGPIPE included, which this program ignores.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t signals;
+        sigemptyset(&signals);
+        ::posix_spawnattr_setsigmask(&attributes_, &signals);
+        sigfillset(&signals);
+        ::posix_spawnattr_setsigdefault(&attributes_, &signals);
+        ::posix_spawnattr_setflags(&attributes_, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const noexcept { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+class FileActions {
+public:
+    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    void open(int fd, const char* path, int flags) {
+        ::posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0);
+    }
+    void dup2(int from, int to) { ::posix_spawn_file_actions_adddup2(&actions_, from, to); }
+    const posix_spawn_file_actions_t* get() const noexcept { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+std::vector<std::string> searchPathEntries() {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    std::vector<std::string> entries;
+    for (const std::string_view entry : split(path, ':')) entries.emplace_back(entry);
+    return entries;
+}
+
+bool isAbsoluteEntry(std::string_view entry) {
+    return entry.starts_with('/');
+}
+
+std::optional<ProgramFile> programIn(const std::string& directory, std::string_view name) {
+    // An empty entry stands for the current directory.
+    std::string path = (directory.empty() ? std::string(".") : directory) + "/" + std::string(name);
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (::access(path.c_str(), X_OK) != 0) return std::nullopt;
+    return ProgramFile{std::move(path),
+                       std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)};
+}
+
+ChildResult runChild(const ChildCommand& command) {
+    ChildResult result;
+    Outcome<std::string> program = findProgram(command.words.at(0));
+    if (program.failure) {
+        result.failure = program.failure;
+        return result;
+    }
+
+    FileActions actions;
+    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    Pipe outputPipe;
+    Pipe errorPipe;
+    const std::array<std::pair<ChildStream, Pipe*>, 2> streams = {
+        std::pair{command.output, &outputPipe}, std::pair{command.error, &errorPipe}};
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i].first != ChildStream::capture) continue;
+        Outcome<Pipe> made = makePipe();
+        if (made.failure) {
+            result.failure = made.failure;
+            return result;
+        }
+        *streams[i].second = std::move(made.value);
+        actions.dup2(streams[i].second->writeEnd.get(), static_cast<int>(STDOUT_FILENO + i));
+    }
+
+    std::vector<std::string> words = command.words;
+    std::vector<std::string> environment = childEnvironment(command);
+    const std::vector<char*> argv = nullTerminated(words);
+    const std::vector<char*> envp = nullTerminated(environment);
+    const SpawnAttributes attributes;
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.value.c_str(), actions.get(), attributes.get(),
+                                      argv.data(), envp.data());
+    outputPipe.writeEnd.reset();
+    errorPipe.writeEnd.reset();
+    if (spawned != 0) {
+        result.failure = systemFailure(program.value, spawned);
+        return result;
+    }
+
+    const Failure drained = drain({&outputPipe.readEnd, &errorPipe.readEnd}, {&result.output, &result.error});
+    result.failure = waitFor(pid);
+    if (!result.failure) result.failure = drained;
+    return result;
+}

@@ -1,0 +1,14 @@
+#include "console.h"
+
+#include <string>
+
+void writeLine(Stream stream, std::initializer_list<std::string_view> parts) {
+    std::string line;
+    const char* separator = "";
+    for (const std::string_view part : parts) {
+        line.append(separator).append(part);
+        separator = " ";
+    }
+    line += '\n';
+    write(stream, line);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "failure.h"
+
+enum class Stream { output, error };
+
+// Readies the process for writing to streams that may close under it: a
+// reader that goes away must not end the run.
+void prepareConsole();
+
+// Writes `text` to the stream in one write, unbuffered, so that it lands in
+// order with what Git's child processes write to the same stream. The
+// outcome is ignored: a failed write changes nothing in the run.
+void write(Stream stream, std::string_view text);
+
+// Writes the parts joined by single spaces, followed by one line feed.
+void writeLine(Stream stream, std::initializer_list<std::string_view> parts);
+
+// Reads whatever standard input has ready, at most `buffer.size()` bytes.
+// Zero bytes means the end of input.
+Outcome<std::size_t> readInput(std::span<char> buffer);

@@ -1,0 +1,81 @@
+#include "console_dialogue.h"
+
+#include <array>
+
+#include "console.h"
+#include "text.h"
+
+Outcome<std::string> readLine(LineReader& reader, std::string_view prompt) {
+    write(Stream::output, prompt);
+    std::size_t searched = 0;
+    for (;;) {
+        const std::size_t lineFeed = reader.pending.find('\n', searched);
+        if (lineFeed != std::string::npos) {
+            std::string line(trim(std::string_view(reader.pending).substr(0, lineFeed)));
+            reader.pending.erase(0, lineFeed + 1);
+            return succeed(std::move(line));
+        }
+        searched = reader.pending.size();
+        std::array<char, 4096> buffer;
+        const Outcome<std::size_t> got = readInput(buffer);
+        if (got.failure || got.value == 0) {
+            reader.pending.clear();
+            return fail<std::string>(got.failure ? got.failure : Failure::because("EOF"));
+        }
+        reader.pending.append(buffer.data(), got.value);
+    }
+}
+
+namespace {
+
+using Selection = std::set<std::int64_t>;
+
+Failure invalidNumber(std::string_view text) {
+    return Failure::because("Invalid Number: " + std::string(text));
+}
+
+Failure outsideRange(std::int64_t max, std::string_view what) {
+    return Failure::because("Range outside of 1.." + std::to_string(max) + ": " + std::string(what));
+}
+
+// Adds the numbers of one comma-separated piece, or says what is wrong
+// with it.
+Failure addPiece(std::string_view piece, std::int64_t max, Selection& selection) {
+    const std::size_t dash = piece.find('-');
+    if (dash == std::string_view::npos) {
+        const std::optional<std::int64_t> number = parseDecimal(piece);
+        if (!number) return invalidNumber(piece);
+        if (*number < 1 || *number > max) return outsideRange(max, std::to_string(*number));
+        selection.insert(*number);
+        return {};
+    }
+    // Both halves are read before any bound is tested, so a malformed half
+    // is named even when the other one is out of range.
+    const std::string_view startText = piece.substr(0, dash);
+    const std::string_view endText = piece.substr(dash + 1);
+    const std::optional<std::int64_t> start = parseDecimal(trim(startText));
+    if (!start) return invalidNumber(startText);
+    const std::optional<std::int64_t> end = parseDecimal(trim(endText));
+    if (!end) return invalidNumber(endText);
+    if (*start < 1 || *end > max || *end < *start) return outsideRange(max, piece);
+    for (std::int64_t number = *start; number <= *end; ++number) selection.insert(number);
+    return {};
+}
+
+}  // namespace
+
+Outcome<Selection> parseSelection(std::string_view input, std::int64_t max) {
+    const std::string_view trimmed = trim(input);
+    if (trimmed.empty()) return fail<Selection>(Failure::because("No Selection"));
+    Selection selection;
+    if (equalsIgnoringCase(trimmed, "all")) {
+        for (std::int64_t number = 1; number <= max; ++number) selection.insert(number);
+        return succeed(std::move(selection));
+    }
+    for (const std::string_view part : split(trimmed, ',')) {
+        const std::string_view piece = trim(part);
+        if (piece.empty()) continue;
+        if (Failure failure = addPiece(piece, max, selection)) return fail<Selection>(std::move(failure));
+    }
+    return succeed(std::move(selection));
+}

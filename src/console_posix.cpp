@@ -1,0 +1,42 @@
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "console.h"
+
+namespace {
+
+int descriptorOf(Stream stream) {
+    return stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+}  // namespace
+
+void prepareConsole() {
+    // Without this a closed pipe behind standard output (`twigsweep | head`)
+    // would kill the run in the middle; writes report EPIPE instead, which
+    // the program ignores. Child processes get the default back when they
+    // start.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void write(Stream stream, std::string_view text) {
+    // A pipe or terminal may take less than everything at once; the rest
+    // follows at once, before anything else can be written.
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptorOf(stream), text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+Outcome<std::size_t> readInput(std::span<char> buffer) {
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (got >= 0) return succeed(static_cast<std::size_t>(got));
+        if (errno != EINTR) return fail<std::size_t>(Failure::because(std::strerror(errno)));
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+// What went wrong, as a text for the user. A default-made Failure means
+// success, so every operation can hand one back beside its result.
+class Failure {
+public:
+    Failure() = default;
+
+    // A failure with `text` as its whole message.
+    static Failure because(std::string text);
+
+    // A failure built around `cause`: every "%w" in `format` is replaced by
+    // the cause's text, so the user sees both layers in one line.
+    static Failure around(std::string_view format, const Failure& cause);
+
+    explicit operator bool() const noexcept { return failed_; }
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    bool failed_ = false;
+    std::string text_;
+};
+
+// A result together with the failure that explains why it is missing.
+// `value` is meaningful only while `failure` is empty.
+template <typename T>
+struct Outcome {
+    T value{};
+    Failure failure;
+};
+
+template <typename T>
+Outcome<T> succeed(T value) {
+    return {std::move(value), {}};
+}
+
+template <typename T>
+Outcome<T> fail(Failure failure) {
+    return {T{}, std::move(failure)};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure.h"
+
+// Runs `git` with `args` and returns its standard output whole, line ends
+// kept. Git's standard error reaches the user's. The output comes in Git's
+// plain form (untranslated, uncoloured) since the program reads it.
+Outcome<std::string> runGit(const std::vector<std::string>& args);
+
+// Whether the working directory lies inside a Git work tree. Every failure,
+// a missing Git included, answers false, and nothing Git says is shown.
+bool inGitRepo();
+
+// The name of the checked-out branch ("HEAD" when detached).
+Outcome<std::string> currentBranch();
+
+// Announces the fetch, then prunes the remote-tracking branches with Git's
+// own progress and messages passing through to the user.
+Failure fetchPrune();
+
+// Deletes one local branch with `git branch -d`, or `-D` when `force`.
+// Git's messages pass through to the user.
+Failure deleteBranch(std::string_view name, bool force);
+
+// The branches that a `git branch -vv` listing shows with a gone upstream,
+// in ascending byte order.
+std::vector<std::string> parseGoneBranches(std::string_view branchVV);

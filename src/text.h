@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Removes Unicode White_Space from both ends of UTF-8 text. A byte that is
+// not part of valid UTF-8 is never white space, so it stops the trimming.
+std::string_view trim(std::string_view text) noexcept;
+
+// The pieces of `text` between occurrences of `separator`; a separator at
+// either end yields an empty piece there.
+std::vector<std::string_view> split(std::string_view text, char separator);
+
+// Sorts texts by their bytes, unsigned, the way Git orders ref names.
+void sortByBytes(std::vector<std::string>& texts);
+
+// Compares ASCII words ignoring letter case. Unicode simple case folding
+// maps nothing but 'A'..'Z' onto the letters of the words this program
+// compares ("all", "y"), so ASCII folding gives the same answers.
+bool equalsIgnoringCase(std::string_view text, std::string_view word) noexcept;
+
+// A decimal integer: an optional '+' or '-' and the digits 0-9 only, within
+// the signed 64-bit range. Leading zeros stay decimal. Anything else is
+// not a number.
+std::optional<std::int64_t> parseDecimal(std::string_view text) noexcept;
+
+// The number right-aligned in a field `width` characters wide; wider
+// numbers take the room they need.
+std::string padLeft(std::int64_t number, std::size_t width);
