@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -113,6 +115,25 @@ Failure drain(std::array<Descriptor*, 2> sources, std::array<std::string*, 2> si
     }
 }
 
+// Descriptors that the program inherited beyond the standard three (a
+// terminal's, a script's) are none of Git's business. Marking them
+// close-on-exec keeps them open here and out of every child.
+void keepInheritedDescriptorsFromChildren() {
+    DIR* listing = ::opendir("/dev/fd");
+    if (listing == nullptr) {
+        const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+        for (int fd = STDERR_FILENO + 1; fd < limit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::optional<std::int64_t> fd = parseDecimal(entry->d_name);
+        if (fd && *fd > STDERR_FILENO && *fd != ::dirfd(listing)) {
+            ::fcntl(static_cast<int>(*fd), F_SETFD, FD_CLOEXEC);
+        }
+    }
+    ::closedir(listing);
+}
+
 Failure waitFor(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -218,6 +239,7 @@ ChildResult runChild(const ChildCommand& command) {
     const std::vector<char*> argv = nullTerminated(words);
     const std::vector<char*> envp = nullTerminated(environment);
     const SpawnAttributes attributes;
+    keepInheritedDescriptorsFromChildren();
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.value.c_str(), actions.get(), attributes.get(),
                                       argv.data(), envp.data());
