@@ -1,0 +1,137 @@
+"""Real Git repositories in temporary folders, and runs of the built program in them.
+
+Every Git command runs with the user's own configuration shut out: HOME is the
+temporary folder and the system-wide file is ignored.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from dataclasses import dataclass
+from pathlib import Path
+
+PROGRAM = os.environ.get("TWIGSWEEP", "")
+
+# Gone branches of the standard clone, in the order the program lists them.
+GONE = ["Upper", "current-gone", "merged-a", "merged-b", "unmerged"]
+CHECKED_OUT = "current-gone"
+
+
+@dataclass
+class Run:
+    output: str
+    error: str
+    status: int
+
+
+def base_environment(home: Path) -> dict:
+    return {
+        "PATH": os.environ["PATH"],
+        "HOME": str(home),
+        "GIT_CONFIG_NOSYSTEM": "1",
+        "GIT_AUTHOR_NAME": "Tess Ter",
+        "GIT_AUTHOR_EMAIL": "tess@example.com",
+        "GIT_COMMITTER_NAME": "Tess Ter",
+        "GIT_COMMITTER_EMAIL": "tess@example.com",
+        "GIT_AUTHOR_DATE": "2026-01-01T00:00:00Z",
+        "GIT_COMMITTER_DATE": "2026-01-01T00:00:00Z",
+    }
+
+
+class Sandbox:
+    """A temporary folder holding a bare "remote" and a clone "work" of it."""
+
+    def __init__(self, root: Path):
+        self.root = root
+        self.remote = root / "remote.git"
+        self.work = root / "work"
+        self.environment = base_environment(root)
+
+    def git(self, *words: str, cwd: Path | None = None, check: bool = True) -> str:
+        done = subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment,
+                              capture_output=True, text=True, check=False)
+        if check and done.returncode != 0:
+            raise AssertionError(f"git {' '.join(words)} failed: {done.stderr}")
+        return done.stdout
+
+    def short_hash(self, branch: str) -> str:
+        return self.git("rev-parse", "--short", f"refs/heads/{branch}").strip()
+
+    def branches(self) -> list[str]:
+        return self.git("for-each-ref", "--format=%(refname:short)", "refs/heads/").split()
+
+    def add_gone_branch(self, name: str) -> None:
+        """A local branch whose upstream setting names a branch the remote no longer has."""
+        self.git("update-ref", f"refs/heads/{name}", "HEAD")
+        self.git("config", f"branch.{name}.remote", "origin")
+        self.git("config", f"branch.{name}.merge", f"refs/heads/{name}")
+
+    def run(self, *arguments: str, stdin: bytes = b"", cwd: Path | None = None,
+            environment: dict | None = None, merge_error: bool = False) -> Run:
+        done = subprocess.run([PROGRAM, *arguments], cwd=cwd or self.work, input=stdin,
+                              env=environment or self.environment, capture_output=not merge_error,
+                              stdout=subprocess.PIPE if merge_error else None,
+                              stderr=subprocess.STDOUT if merge_error else None, timeout=60, check=False)
+        return Run(done.stdout.decode("utf-8", "surrogateescape"),
+                   (done.stderr or b"").decode("utf-8", "surrogateescape"), done.returncode)
+
+
+def build_standard_clone(root: Path) -> None:
+    """A remote and a clone with merged and unmerged gone branches, a gone
+    branch checked out, a branch without upstream and one whose upstream lives."""
+    box = Sandbox(root)
+    root.mkdir(parents=True, exist_ok=True)
+    (root / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n")
+    box.git("init", "--quiet", "--bare", str(box.remote), cwd=root)
+    box.git("clone", "--quiet", str(box.remote), str(box.work), cwd=root)
+    box.git("commit", "--quiet", "--allow-empty", "-m", "first")
+    box.git("push", "--quiet", "-u", "origin", "main")
+    for name in ["Upper", "current-gone", "merged-a", "merged-b", "live"]:
+        box.git("branch", name)
+    box.git("checkout", "--quiet", "-b", "unmerged")
+    box.git("commit", "--quiet", "--allow-empty", "-m", "work that exists nowhere else")
+    box.git("checkout", "--quiet", CHECKED_OUT)
+    box.git("branch", "local-only")
+    box.git("push", "--quiet", "-u", "origin", *GONE, "live")
+    box.git("push", "--quiet", "origin", "--delete", *GONE)
+
+
+class SandboxTest(unittest.TestCase):
+    """Gives each test its own copy of the standard clone."""
+
+    template: Path
+    _template_root: tempfile.TemporaryDirectory
+
+    @classmethod
+    def setUpClass(cls):
+        if not PROGRAM:
+            raise unittest.SkipTest("TWIGSWEEP names no program")
+        cls._template_root = tempfile.TemporaryDirectory(prefix="twigsweep-template-")
+        cls.template = Path(cls._template_root.name) / "sandbox"
+        build_standard_clone(cls.template)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._template_root.cleanup()
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="twigsweep-e2e-")
+        self.addCleanup(folder.cleanup)
+        root = Path(folder.name) / "sandbox"
+        shutil.copytree(self.template, root, symlinks=True)
+        self.box = Sandbox(root)
+        self.box.git("remote", "set-url", "origin", str(self.box.remote))
+
+    def assertRun(self, run: Run, output: str, error: str = "", status: int = 0):
+        self.assertEqual(run.output, output)
+        self.assertEqual(run.error, error)
+        self.assertEqual(run.status, status)
+
+
+def listing(gone=tuple(GONE), current=CHECKED_OUT) -> str:
+    """The report up to the numbered list, as the program prints it."""
+    lines = "".join(f"  {number:2d}) {name}{'  (current branch, skipped)' if name == current else ''}\n"
+                    for number, name in enumerate(gone, start=1))
+    return ("Git fetch with prune...\n\nLocal branches found with a deleted remote (gone):\n\n" + lines)

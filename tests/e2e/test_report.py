@@ -1,0 +1,205 @@
+"""The command line, the work-tree check, the fetch and the numbered list."""
+
+import os
+import stat
+import subprocess
+import unittest
+from pathlib import Path
+
+from repository import CHECKED_OUT, GONE, PROGRAM, SandboxTest, listing
+
+USAGE = (
+    "Usage: twigsweep [--show] [--all] [--force]\n"
+    "  --show   only displays gone branches\n"
+    "  --info   displays the manual Git commands for the same workflow\n"
+    "  --all    deletes all gone branches without prompting for selection, but still asks for confirmation\n"
+    "  --force  uses git branch -D instead of -d\n")
+
+MANUAL = (
+    "Manual Git commands for the same workflow:\n\n"
+    "1) Update remote branches and remove stale references:\n"
+    "   git fetch --prune\n\n"
+    "2) Show gone branches:\n"
+    "   git branch -vv\n"
+    "   (Branches marked with '[origin/xyz: gone]' are orphaned local branches)\n\n"
+    "3) Delete a single branch (safe, only if it has been merged):\n"
+    "   git branch -d <branch-name>\n\n"
+    "4) Force deletion (even if it has not been merged):\n"
+    "   git branch -D <branch-name>\n\n"
+    "5) Automatically delete all gone branches:\n"
+    "   git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D\n\n")
+
+NOT_A_REPOSITORY = "Error: This is not a Git repository (or you are not inside the working tree).\n"
+
+
+class Options(SandboxTest):
+    def setUp(self):
+        super().setUp()
+        # Runs of this class must not start Git where they end before the
+        # report; a stand-in Git placed first on the search path tells.
+        self.marker = self.box.root / "git-ran"
+        bin_folder = self.box.root / "bin"
+        bin_folder.mkdir()
+        fake = bin_folder / "git"
+        fake.write_text(f"#!/bin/sh\n: > '{self.marker}'\nexit 1\n")
+        fake.chmod(stat.S_IRWXU)
+        self.environment = dict(self.box.environment, PATH=f"{bin_folder}:{os.environ['PATH']}")
+
+    def run_options(self, *arguments):
+        run = self.box.run(*arguments, cwd=self.box.root, environment=self.environment)
+        self.assertFalse(self.marker.exists(), "Git ran")
+        return run
+
+    def test_help_and_info_and_unknown_arguments_decide_in_order(self):
+        cases = [
+            (["-h"], USAGE, "", 0),
+            (["--help"], USAGE, "", 0),
+            (["--show", "--force", "--help", "--bad"], USAGE, "", 0),
+            (["--info"], MANUAL, "", 0),
+            (["--force", "--info", "--all", "--show", "--info"], MANUAL, "", 0),
+            (["--info", "-h"], USAGE, "", 0),
+            (["--help", "--info"], USAGE, "", 0),
+            (["--info", "--bad"], "", "Unkown Argument: --bad\n", 2),
+            (["--bad", "--info"], "", "Unkown Argument: --bad\n", 2),
+            (["--bad", "--help"], "", "Unkown Argument: --bad\n", 2),
+            (["--help", "--bad"], USAGE, "", 0),
+            (["--first", "--second"], "", "Unkown Argument: --first\n", 2),
+        ]
+        for arguments, output, error, status in cases:
+            with self.subTest(arguments=arguments):
+                self.assertRun(self.run_options(*arguments), output, error, status)
+
+    def test_only_the_exact_option_words_are_recognised(self):
+        for argument in ["--SHOW", "--Show", "--show=1", "-s", "-a", "show", "", "--", "-", "-H", "--héllo",
+                         " --show", "--show ", "-help"]:
+            with self.subTest(argument=argument):
+                self.assertRun(self.run_options(argument), "", f"Unkown Argument: {argument}\n", 2)
+
+
+class WorkTreeCheck(SandboxTest):
+    def test_outside_a_work_tree_nothing_else_runs(self):
+        for folder in [self.box.root, self.box.remote, self.box.work / ".git"]:
+            with self.subTest(folder=folder.name):
+                self.assertRun(self.box.run(cwd=folder), "", NOT_A_REPOSITORY, 1)
+
+    def test_without_git_on_the_search_path_it_is_not_a_repository(self):
+        environment = dict(self.box.environment, PATH=str(self.box.root / "nothing"))
+        self.assertRun(self.box.run("--show", environment=environment), "", NOT_A_REPOSITORY, 1)
+
+    def test_a_git_planted_in_the_repository_is_never_started(self):
+        marker = self.box.root / "planted-ran"
+        planted = self.box.work / "git"
+        planted.write_text(f"#!/bin/sh\n: > '{marker}'\necho true\n")
+        planted.chmod(stat.S_IRWXU)
+        for path in [f".:{os.environ['PATH']}", f":{os.environ['PATH']}"]:
+            with self.subTest(path=path):
+                environment = dict(self.box.environment, PATH=path)
+                self.assertRun(self.box.run("--show", environment=environment), "", NOT_A_REPOSITORY, 1)
+                self.assertFalse(marker.exists())
+
+    def test_runs_from_a_subfolder_of_the_work_tree(self):
+        sub = self.box.work / "deep" / "er"
+        sub.mkdir(parents=True)
+        self.assertRun(self.box.run("--show", cwd=sub), listing())
+
+
+class Report(SandboxTest):
+    def test_lists_gone_branches_and_marks_the_checked_out_one(self):
+        self.assertRun(self.box.run("--show"), listing())
+
+    def test_show_ignores_all_and_force(self):
+        self.assertRun(self.box.run("--force", "--show", "--all"), listing())
+        self.assertEqual(len(self.box.branches()), 8)
+
+    def test_reports_when_nothing_is_gone(self):
+        for name in GONE:
+            self.box.git("branch", "--unset-upstream", name)
+        self.assertRun(self.box.run("--show"), "Git fetch with prune...\nNo gone branches found.\n")
+        self.assertRun(self.box.run(), "Git fetch with prune...\nNo gone branches found.\n")
+
+    def test_fetch_prunes_and_its_output_passes_through(self):
+        self.box.git("branch", "--quiet", "-D", "live", cwd=self.box.remote)
+        run = self.box.run("--show")
+        self.assertEqual(run.output, listing(["Upper", "current-gone", "live", "merged-a", "merged-b", "unmerged"]))
+        self.assertEqual(run.error, f"From {self.box.remote.with_suffix('')}\n - [deleted]         (none)     -> origin/live\n")
+        self.assertEqual(run.status, 0)
+
+    def test_a_failed_fetch_ends_the_run(self):
+        self.box.git("remote", "set-url", "origin", str(self.box.root / "vanished.git"))
+        expected = subprocess.run(["git", "fetch", "--prune"], cwd=self.box.work, env=self.box.environment,
+                                  capture_output=True, text=True, check=False)
+        self.assertEqual(expected.returncode, 128)
+        self.assertRun(self.box.run("--show"), "Git fetch with prune...\n",
+                       expected.stderr + "Fetch failed: exit status 128\n", 1)
+
+    def test_a_failed_branch_listing_ends_the_run(self):
+        wrapper = self.box.root / "bin" / "git"
+        wrapper.parent.mkdir()
+        real_git = subprocess.run(["sh", "-c", "command -v git"], capture_output=True, text=True).stdout.strip()
+        wrapper.write_text("#!/bin/sh\n"
+                           'case "$*" in *"branch -vv") echo "fatal: listing broke" >&2; exit 3;; esac\n'
+                           f'exec {real_git} "$@"\n')
+        wrapper.chmod(stat.S_IRWXU)
+        environment = dict(self.box.environment, PATH=f"{wrapper.parent}:{os.environ['PATH']}")
+        self.assertRun(self.box.run("--show", environment=environment), "Git fetch with prune...\n",
+                       "fatal: listing broke\nFailed to run git branch -vv: git branch -vv failed: exit status 3\n", 1)
+
+    def test_a_detached_head_marks_nothing(self):
+        self.box.git("checkout", "--quiet", "--detach")
+        self.assertRun(self.box.run("--show"), listing(current=None))
+
+    def test_numbers_stay_aligned_past_nine(self):
+        names = [f"topic-{n:02d}" for n in range(11)]
+        for name in names:
+            self.box.add_gone_branch(name)
+        gone = sorted(GONE + names)
+        run = self.box.run("--show")
+        self.assertRun(run, listing(gone))
+        self.assertIn("   9) topic-04\n  10) topic-05\n", run.output)
+
+    def test_names_sort_by_bytes(self):
+        for name in ["zebra", "Zebra", "_under", "älter", "a.b", "a-b"]:
+            self.box.add_gone_branch(name)
+        run = self.box.run("--show")
+        self.assertRun(run, listing(["Upper", "Zebra", "_under", "a-b", "a.b", "current-gone", "merged-a",
+                                     "merged-b", "unmerged", "zebra", "älter"]))
+
+    def test_reads_the_listing_whatever_the_users_language_and_colours(self):
+        self.box.git("config", "color.ui", "always")
+        self.box.git("config", "color.branch", "always")
+        self.box.git("branch", "--quiet", "-D", "live", cwd=self.box.remote)
+        german = dict(self.box.environment, LANG="C.UTF-8", LANGUAGE="de")
+        # The user's own listing is translated and coloured ...
+        translated = subprocess.run(["git", "branch", "-vv"], cwd=self.box.work, env=german,
+                                    capture_output=True, text=True, check=True).stdout
+        self.assertIn("entfernt]", translated)
+        self.assertIn("\x1b[", translated)
+        # ... but the program still finds every gone branch, and the fetch
+        # still speaks the user's language.
+        run = self.box.run("--show", environment=german)
+        self.assertEqual(run.output, listing(["Upper", "current-gone", "live", "merged-a", "merged-b", "unmerged"]))
+        self.assertIn("[gelöscht]", run.error)
+        self.assertEqual(run.status, 0)
+
+    def test_a_reader_that_goes_away_does_not_fail_the_run(self):
+        # Enough branches that the list overflows the pipe, so the program is
+        # still writing when the reader leaves.
+        names = [f"stale/{n:05d}" for n in range(4000)]
+        refs = "".join(f"create refs/heads/{name} HEAD\n" for name in names)
+        subprocess.run(["git", "update-ref", "--stdin"], input=refs, text=True, cwd=self.box.work,
+                       env=self.box.environment, check=True)
+        with open(self.box.work / ".git" / "config", "a") as config:
+            config.write("".join(f'[branch "{name}"]\n\tremote = origin\n\tmerge = refs/heads/{name}\n'
+                                 for name in names))
+        child = subprocess.Popen([PROGRAM, "--show"], cwd=self.box.work, env=self.box.environment,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(child.stdout.read(1), b"G")
+        child.stdout.close()
+        error = child.stderr.read()
+        child.stderr.close()
+        self.assertEqual(child.wait(timeout=60), 0)
+        self.assertEqual(error, b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
