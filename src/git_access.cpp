@@ -1,5 +1,7 @@
 #include "git_access.h"
 
+#include <algorithm>
+
 #include "child_process.h"
 #include "console.h"
 #include "gone_line.h"
@@ -59,8 +61,10 @@ Failure deleteBranch(std::string_view name, bool force) {
 
 std::vector<std::string> parseGoneBranches(std::string_view branchVV) {
     std::vector<std::string> branches;
-    for (const std::string_view piece : split(branchVV, '\n')) {
-        std::string_view line = trim(piece);
+    for (std::size_t start = 0; start <= branchVV.size();) {
+        const std::size_t end = std::min(branchVV.find('\n', start), branchVV.size());
+        std::string_view line = trim(branchVV.substr(start, end - start));
+        start = end + 1;
         if (line.starts_with("* ")) line.remove_prefix(2);
         if (const auto name = matchGoneLine(line)) branches.emplace_back(*name);
     }

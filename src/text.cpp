@@ -23,7 +23,20 @@ constexpr std::array<std::string_view, 25> whiteSpaceEncodings = {
     "\xE3\x80\x80",                                     // U+3000
 };
 
+bool isAsciiWhiteSpace(char c) noexcept {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Only these lead bytes begin a white space encoding beyond ASCII; checking
+// for them first keeps the common case, text that is not white space, short.
+bool mayLeadWhiteSpace(char c) noexcept {
+    return c == '\xC2' || c == '\xE1' || c == '\xE2' || c == '\xE3';
+}
+
 std::size_t leadingWhiteSpace(std::string_view text) noexcept {
+    if (text.empty()) return 0;
+    if (isAsciiWhiteSpace(text.front())) return 1;
+    if (!mayLeadWhiteSpace(text.front())) return 0;
     for (const std::string_view encoding : whiteSpaceEncodings) {
         if (text.starts_with(encoding)) return encoding.size();
     }
@@ -31,6 +44,10 @@ std::size_t leadingWhiteSpace(std::string_view text) noexcept {
 }
 
 std::size_t trailingWhiteSpace(std::string_view text) noexcept {
+    if (text.empty()) return 0;
+    if (isAsciiWhiteSpace(text.back())) return 1;
+    // Every encoding beyond ASCII ends in a continuation byte.
+    if ((static_cast<unsigned char>(text.back()) & 0xC0) != 0x80) return 0;
     for (const std::string_view encoding : whiteSpaceEncodings) {
         if (text.ends_with(encoding)) return encoding.size();
     }
