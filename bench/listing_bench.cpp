@@ -61,6 +61,15 @@ void matchLongLine(benchmark::State& state) {
 }
 BENCHMARK(matchLongLine)->RangeMultiplier(10)->Range(1'000, 10'000'000)->Complexity(benchmark::oN);
 
+// One line whose first word is long: the matcher walks it byte by byte.
+void matchLongName(benchmark::State& state) {
+    const std::string line = "  " + std::string(static_cast<std::size_t>(state.range(0)), 'n') + " 1a2b3c4 [o/x: gone]";
+    for (auto _ : state) benchmark::DoNotOptimize(matchGoneLine(line));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(matchLongName)->RangeMultiplier(10)->Range(1'000, 10'000'000)->Complexity(benchmark::oN);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -15,14 +15,20 @@ long peakKilobytes() {
     return usage.ru_maxrss;
 }
 
+std::string listingLine(int i) {
+    return "  feature/topic-" + std::to_string(i) + " 1a2b3c4d [origin/feature/topic-" + std::to_string(i) +
+           ": gone] Merge the change\n";
+}
+
 }  // namespace
 
 int main() {
+    // Sized first, so that building the listing leaves no peak of its own.
+    std::size_t size = 0;
+    for (int i = 0; i < 1'000'000; ++i) size += listingLine(i).size();
     std::string listing;
-    for (int i = 0; i < 1'000'000; ++i) {
-        listing += "  feature/topic-" + std::to_string(i) + " 1a2b3c4d [origin/feature/topic-" + std::to_string(i) +
-                   ": gone] Merge the change\n";
-    }
+    listing.reserve(size);
+    for (int i = 0; i < 1'000'000; ++i) listing += listingLine(i);
     const long beforeKilobytes = peakKilobytes();
     const std::size_t gone = parseGoneBranches(listing).size();
     const long afterKilobytes = peakKilobytes();

@@ -1,0 +1,85 @@
+"""The manual page, `cmake --install`, `git twigsweep` and the Debian package."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
+from repository import PROGRAM, build_standard_clone, base_environment  # noqa: E402
+
+SOURCE = Path(os.environ.get("TWIGSWEEP_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
+PAGE = SOURCE / "doc" / "twigsweep.1"
+
+
+def run(command, **options):
+    return subprocess.run(command, capture_output=True, text=True, check=False, **options)
+
+
+def usage_text() -> str:
+    return run([PROGRAM, "--help"]).stdout
+
+
+class ManualPage(unittest.TestCase):
+    def test_renders_without_a_warning(self):
+        rendered = run(["groff", "-man", "-ww", "-z", str(PAGE)])
+        self.assertEqual((rendered.returncode, rendered.stderr), (0, ""))
+
+    def test_names_every_option_and_exit_status(self):
+        text = run(["groff", "-man", "-Tutf8", "-P-cbou", str(PAGE)], env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+        options = set(re.findall(r"(?<![\w-])--?[a-z]+", usage_text())) | {"-h", "--help"}
+        self.assertGreaterEqual(options, {"--show", "--all", "--force", "--info"})
+        for option in sorted(options):
+            with self.subTest(option=option):
+                self.assertRegex(text, rf"(?<![\w-]){re.escape(option)}(?![\w-])")
+        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SELECTION", "EXIT STATUS", "EXAMPLES",
+                        "SEE ALSO"]:
+            self.assertRegex(text, rf"(?m)^{heading}$")
+
+
+@unittest.skipUnless(BUILD.name, "TWIGSWEEP_BUILD_DIR names no build")
+class Installed(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="twigsweep-install-")
+        self.addCleanup(folder.cleanup)
+        self.root = Path(folder.name)
+
+    def test_install_gives_twigsweep_git_twigsweep_and_the_page(self):
+        prefix = self.root / "prefix"
+        installed = run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)])
+        self.assertEqual(installed.returncode, 0, installed.stderr)
+        sandbox = self.root / "sandbox"
+        build_standard_clone(sandbox)
+        environment = dict(base_environment(sandbox), PATH=f"{prefix / 'bin'}:{os.environ['PATH']}",
+                           MANPATH=str(prefix / "share" / "man"), MANPAGER="cat", PAGER="cat", MANWIDTH="80")
+        for command in [["twigsweep", "-h"], ["git", "twigsweep", "-h"]]:
+            with self.subTest(command=command):
+                self.assertEqual(run(command, env=environment).stdout, usage_text())
+        shown = run(["git", "twigsweep", "--show"], cwd=sandbox / "work", env=environment)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("   2) current-gone  (current branch, skipped)\n", shown.stdout)
+        for command in [["git", "help", "twigsweep"], ["git", "twigsweep", "--help"],
+                        ["man", "-l", str(prefix / "share" / "man" / "man1" / "twigsweep.1")]]:
+            with self.subTest(command=command):
+                page = run(command, env=environment)
+                self.assertEqual(page.returncode, 0, page.stderr)
+                self.assertIn("delete local Git branches whose upstream is gone", page.stdout)
+
+    def test_the_debian_package_installs_and_runs(self):
+        packaged = run(["cpack", "--config", str(BUILD / "CPackConfig.cmake"), "-G", "DEB", "-B", str(self.root)])
+        self.assertEqual(packaged.returncode, 0, packaged.stdout + packaged.stderr)
+        [package] = self.root.glob("*.deb")
+        self.assertIn("Depends: git", run(["dpkg-deb", "--info", str(package)]).stdout)
+        unpacked = self.root / "unpacked"
+        self.assertEqual(run(["dpkg-deb", "-x", str(package), str(unpacked)]).returncode, 0)
+        self.assertEqual(run([str(unpacked / "usr" / "bin" / "twigsweep"), "--help"]).stdout, usage_text())
+        self.assertEqual(os.readlink(unpacked / "usr" / "bin" / "git-twigsweep"), "twigsweep")
+        self.assertTrue((unpacked / "usr" / "share" / "man" / "man1" / "twigsweep.1").is_file())
+
+
+if __name__ == "__main__":
+    unittest.main()
