@@ -8,7 +8,9 @@ install(TARGETS twigsweep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 if(WIN32)
-    # Git for Windows finds git-twigsweep.exe on PATH; links are not at home there.
+    # Git for Windows finds git-twigsweep.exe on PATH; links are not at home
+    # there, so it is a copy, stripped when linked like the original.
+    target_link_options(twigsweep PRIVATE $<$<CONFIG:Release>:-s>)
     install(PROGRAMS $<TARGET_FILE:twigsweep> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME git-twigsweep.exe)
 else()
     set(aliases ${PROJECT_BINARY_DIR}/aliases)
@@ -31,10 +33,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS git)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
 else()
     set(CPACK_GENERATOR "TGZ;DEB")
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 include(CPack)

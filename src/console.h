@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "failure.h"
 
@@ -12,6 +14,9 @@ enum class Stream { output, error };
 // Readies the process for writing to streams that may close under it: a
 // reader that goes away must not end the run.
 void prepareConsole();
+
+// The program's command-line arguments as UTF-8, without its own name.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // Writes `text` to the stream in one write, unbuffered, so that it lands in
 // order with what Git's child processes write to the same stream. The

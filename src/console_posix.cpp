@@ -22,6 +22,10 @@ void prepareConsole() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}
+
 void write(Stream stream, std::string_view text) {
     // A pipe or terminal may take less than everything at once; the rest
     // follows at once, before anything else can be written.

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     bool autoAll = false;
     bool showOnly = false;
     bool info = false;
-    for (const std::string_view argument : std::vector<std::string_view>(argv + 1, argv + argc)) {
+    for (const std::string& argument : programArguments(argc, argv)) {
         if (argument == "--force") {
             force = true;
         } else if (argument == "--all") {
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
             write(Stream::output, usageText);
             return exitSuccess;
         } else {
-            write(Stream::error, "Unkown Argument: " + std::string(argument) + "\n");
+            write(Stream::error, "Unkown Argument: " + argument + "\n");
             return exitWrongUsage;
         }
     }

@@ -1,0 +1,269 @@
+#include <algorithm>
+#include <array>
+#include <cwctype>
+#include <thread>
+
+#include "child_process.h"
+#include "child_process_platform.h"
+#include "text.h"
+#include "windows_command_line.h"
+#include "windows_text.h"
+
+namespace {
+
+Failure lastSystemFailure(std::string_view what) {
+    return Failure::because(std::string(what) + ": " + systemMessage(GetLastError()));
+}
+
+// Closes its handle when it goes out of scope.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        reset();
+        handle_ = std::exchange(other.handle_, nullptr);
+        return *this;
+    }
+    ~Handle() { reset(); }
+    HANDLE get() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+    void reset() noexcept {
+        if (handle_ != nullptr) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+SECURITY_ATTRIBUTES inheritable() {
+    return {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+}
+
+// The null device, readable and writable, for the child to inherit.
+Handle nullDevice() {
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    return Handle(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                              OPEN_EXISTING, 0, nullptr));
+}
+
+// An inheritable copy of one of the program's own standard handles, or the
+// null device when the program has none.
+Handle inheritableCopy(DWORD standard) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(standard), GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return nullDevice();
+    }
+    return Handle(copy);
+}
+
+struct Pipe {
+    Handle readEnd;   // the program's, not inherited
+    Handle writeEnd;  // the child's
+};
+
+Outcome<Pipe> makePipe() {
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &attributes, 0)) return fail<Pipe>(lastSystemFailure("CreatePipe"));
+    Pipe pipe{Handle(readEnd), Handle(writeEnd)};
+    SetHandleInformation(pipe.readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    return succeed(std::move(pipe));
+}
+
+void readAll(HANDLE from, std::string& into) {
+    std::array<char, 65536> buffer;
+    DWORD got = 0;
+    while (ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+        into.append(buffer.data(), got);
+    }
+}
+
+bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The inherited environment with the command's variables put on top, as
+// the sorted block CreateProcessW takes; empty to inherit it unchanged.
+std::wstring environmentBlock(const ChildCommand& command) {
+    if (command.environment.empty()) return {};
+    std::vector<std::wstring> variables;
+    wchar_t* inherited = GetEnvironmentStringsW();
+    for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+        const std::wstring_view variable = entry;
+        // Names may begin with '=' (the per-drive folders), so look past it.
+        const std::wstring_view name = variable.substr(0, variable.find(L'=', 1));
+        const bool overridden = std::any_of(command.environment.begin(), command.environment.end(),
+                                            [&](const auto& set) { return sameNameIgnoringCase(widen(set.first), name); });
+        if (!overridden) variables.emplace_back(variable);
+    }
+    FreeEnvironmentStringsW(inherited);
+    for (const auto& [name, value] : command.environment) variables.push_back(widen(name + "=" + value));
+    std::sort(variables.begin(), variables.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+               CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const std::wstring& variable : variables) block.append(variable).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+// Attributes that let the child inherit the three given handles and no
+// other inheritable handle the program may hold.
+class InheritedHandles {
+public:
+    explicit InheritedHandles(std::array<HANDLE, 3> handles) : handles_(handles) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        ok_ = InitializeProcThreadAttributeList(list_, 1, 0, &size) &&
+              UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                        sizeof(HANDLE) * handles_.size(), nullptr, nullptr);
+    }
+    ~InheritedHandles() {
+        if (ok_) DeleteProcThreadAttributeList(list_);
+    }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    bool ok() const noexcept { return ok_; }
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const noexcept { return list_; }
+
+private:
+    std::array<HANDLE, 3> handles_;
+    std::vector<unsigned char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+    bool ok_ = false;
+};
+
+// The child's end of one output stream: the program's own stream, or a pipe
+// whose other end the program reads.
+Failure connect(ChildStream mode, DWORD standard, Handle& childEnd, Handle& readEnd) {
+    if (mode == ChildStream::inherit) {
+        childEnd = inheritableCopy(standard);
+        return {};
+    }
+    Outcome<Pipe> pipe = makePipe();
+    if (pipe.failure) return pipe.failure;
+    childEnd = std::move(pipe.value.writeEnd);
+    readEnd = std::move(pipe.value.readEnd);
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> searchPathEntries() {
+    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (size == 0) return {};
+    std::wstring path(size, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+    const std::string entriesText = narrow(path);
+    std::vector<std::string> entries;
+    for (std::string_view entry : split(entriesText, ';')) {
+        // Entries with a ';' or spaces in them are sometimes written quoted.
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+        entries.emplace_back(entry);
+    }
+    return entries;
+}
+
+bool isAbsoluteEntry(std::string_view entry) {
+    // "C:\dir" and "\\server\share" name the same folder from anywhere;
+    // "C:dir" and "\dir" depend on the current folder or drive.
+    const bool separator = entry.size() >= 3 && (entry[2] == '\\' || entry[2] == '/');
+    const bool drive = entry.size() >= 2 && std::iswalpha(static_cast<wint_t>(entry[0])) && entry[1] == ':';
+    return (drive && separator) || entry.starts_with("\\\\") || entry.starts_with("//");
+}
+
+std::optional<ProgramFile> programIn(const std::string& directory, std::string_view name) {
+    // Only real executables: a .bat or .cmd would run through cmd.exe,
+    // which re-reads the arguments and no longer keeps each one a word.
+    for (const char* extension : {".exe", ".com"}) {
+        std::string path = directory.empty() ? "." : directory;
+        if (!path.ends_with('\\') && !path.ends_with('/')) path += '\\';
+        path += std::string(name) + extension;
+        // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
+        const Handle file(CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!file || !GetFileInformationByHandle(file.get(), &information)) continue;
+        return ProgramFile{std::move(path), std::to_string(information.dwVolumeSerialNumber) + ":" +
+                                                std::to_string(information.nFileIndexHigh) + ":" +
+                                                std::to_string(information.nFileIndexLow)};
+    }
+    return std::nullopt;
+}
+
+ChildResult runChild(const ChildCommand& command) {
+    ChildResult result;
+    const Outcome<std::string> program = findProgram(command.words.at(0));
+    if (program.failure) {
+        result.failure = program.failure;
+        return result;
+    }
+    const Handle input = nullDevice();
+    Handle output;
+    Handle error;
+    Handle outputReader;
+    Handle errorReader;
+    if (Failure failed = connect(command.output, STD_OUTPUT_HANDLE, output, outputReader)) {
+        result.failure = std::move(failed);
+        return result;
+    }
+    if (Failure failed = connect(command.error, STD_ERROR_HANDLE, error, errorReader)) {
+        result.failure = std::move(failed);
+        return result;
+    }
+
+    const InheritedHandles inherited({input.get(), output.get(), error.get()});
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = output.get();
+    startup.StartupInfo.hStdError = error.get();
+    startup.lpAttributeList = inherited.get();
+
+    std::vector<std::wstring> words;
+    words.push_back(widen(program.value));
+    for (std::size_t i = 1; i < command.words.size(); ++i) words.push_back(widen(command.words[i]));
+    std::wstring line = commandLineOf(words);
+    std::wstring environment = environmentBlock(command);
+    PROCESS_INFORMATION process{};
+    // The full path of the file found is given, so Windows does no search
+    // of its own.
+    const BOOL started = inherited.ok() &&
+        CreateProcessW(words.front().c_str(), line.data(), nullptr, nullptr, TRUE,
+                       EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                       environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &process);
+    if (!started) {
+        result.failure = lastSystemFailure(program.value);
+        return result;
+    }
+    const Handle processHandle(process.hProcess);
+    const Handle threadHandle(process.hThread);
+    output.reset();
+    error.reset();
+
+    // Each captured stream gets a reader of its own, so that a child that
+    // fills one pipe never waits on the program reading the other.
+    std::thread errorThread;
+    if (errorReader) errorThread = std::thread(readAll, errorReader.get(), std::ref(result.error));
+    if (outputReader) readAll(outputReader.get(), result.output);
+    if (errorThread.joinable()) errorThread.join();
+
+    WaitForSingleObject(processHandle.get(), INFINITE);
+    DWORD status = 0;
+    if (!GetExitCodeProcess(processHandle.get(), &status)) {
+        result.failure = lastSystemFailure("GetExitCodeProcess");
+    } else if (status != 0) {
+        result.failure = Failure::because(exitStatusText(status));
+    }
+    return result;
+}

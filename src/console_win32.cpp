@@ -1,0 +1,79 @@
+#include "console.h"
+#include "windows_text.h"
+
+#include <shellapi.h>
+
+namespace {
+
+HANDLE handleOf(Stream stream) {
+    return GetStdHandle(stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+void prepareConsole() {
+    // Nothing to do: Windows has no SIGPIPE, and a write to a closed pipe
+    // fails, which the program ignores.
+}
+
+std::vector<std::string> programArguments(int, char**) {
+    // The narrow argv of main is in the ANSI code page and loses every
+    // character outside it; the wide command line holds them all.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void write(Stream stream, std::string_view text) {
+    const HANDLE handle = handleOf(stream);
+    if (isConsole(handle)) {
+        // A console shows UTF-16 correctly whatever its code page; bytes
+        // would be read in that code page instead.
+        const std::wstring wide = widen(text);
+        DWORD written = 0;
+        for (std::size_t at = 0; at < wide.size(); at += written) {
+            if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) ||
+                written == 0) {
+                return;
+            }
+        }
+        return;
+    }
+    // Pipes and files get the bytes unchanged, UTF-8 and line feeds alone.
+    DWORD written = 0;
+    for (; !text.empty(); text.remove_prefix(written)) {
+        if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) return;
+    }
+}
+
+Outcome<std::size_t> readInput(std::span<char> buffer) {
+    const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (isConsole(handle)) {
+        // Typed text comes as UTF-16, whatever the console's code page. One
+        // UTF-16 unit takes at most three bytes of UTF-8.
+        std::wstring wide(buffer.size() / 3, L'\0');
+        DWORD got = 0;
+        if (!ReadConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &got, nullptr)) {
+            return fail<std::size_t>(Failure::because(systemMessage(GetLastError())));
+        }
+        const std::string utf8 = narrow(std::wstring_view(wide).substr(0, got));
+        utf8.copy(buffer.data(), utf8.size());
+        return succeed(utf8.size());
+    }
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        const DWORD error = GetLastError();
+        // The writing end of a pipe closing is the end of input.
+        if (error == ERROR_BROKEN_PIPE) return succeed(std::size_t{0});
+        return fail<std::size_t>(Failure::because(systemMessage(error)));
+    }
+    return succeed(static_cast<std::size_t>(got));
+}

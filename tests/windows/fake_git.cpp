@@ -1,0 +1,49 @@
+// A stand-in for git.exe in the Windows tests. It logs the words it
+// received, as the C runtime split them, to fake-git.log in the current
+// folder, then answers from files the test left in fake-git/: KEY.out and
+// KEY.err are written out, KEY.status is the exit status (default 0).
+// KEY is the first two words after any "-c NAME=VALUE", joined by "_".
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "windows_text.h"
+
+namespace {
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void writeAll(DWORD standard, const std::string& text) {
+    DWORD written = 0;
+    if (!text.empty()) WriteFile(GetStdHandle(standard), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) words.push_back(narrow(argv[i]));
+
+    std::string logLine;
+    for (const std::string& word : words) logLine += "[" + word + "]";
+    std::ofstream("fake-git.log", std::ios::app | std::ios::binary) << logLine << "\n";
+
+    std::size_t first = 0;
+    while (first + 1 < words.size() && words[first] == "-c") first += 2;
+    std::string key = first < words.size() ? words[first] : "";
+    if (first + 1 < words.size()) key += "_" + words[first + 1];
+
+    writeAll(STD_OUTPUT_HANDLE, contentsOf("fake-git/" + key + ".out"));
+    writeAll(STD_ERROR_HANDLE, contentsOf("fake-git/" + key + ".err"));
+    unsigned long status = 0;
+    std::istringstream(contentsOf("fake-git/" + key + ".status")) >> status;
+    ExitProcess(static_cast<UINT>(status));
+}

@@ -1,0 +1,131 @@
+"""twigsweep.exe under Wine, with a stand-in git.exe that answers from files."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+PROGRAM = os.environ.get("TWIGSWEEP", "")
+FAKE_GIT = os.environ.get("FAKE_GIT", "")
+WINE = "/usr/lib/wine/wine64"
+
+LISTING = ("  Upper   1a2b3c4 [origin/Upper: gone] Merged\r\n"
+           "* current 1a2b3c4 [origin/current: gone] Here\r\n"
+           "  main    1a2b3c4 [origin/main] Release\r\n"
+           "  old     1a2b3c4 [origin/old: gone] Done\r\n")
+HEADING = "Git fetch with prune...\n\nLocal branches found with a deleted remote (gone):\n\n"
+NOT_A_REPOSITORY = "Error: This is not a Git repository (or you are not inside the working tree).\n"
+
+
+def windows_path(path: Path) -> str:
+    """The path as Windows programs under Wine see it, on drive Z:."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+@unittest.skipUnless(PROGRAM and FAKE_GIT, "TWIGSWEEP and FAKE_GIT name no programs")
+class WindowsRuns(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="twigsweep-windows-")
+        self.addCleanup(folder.cleanup)
+        self.root = Path(folder.name)
+        self.work = self.root / "work"
+        self.bin = self.root / "bin"
+        (self.work / "fake-git").mkdir(parents=True)
+        self.bin.mkdir()
+        shutil.copy(FAKE_GIT, self.bin / "git.exe")
+        self.answer("rev-parse_--is-inside-work-tree", out="true\n")
+        self.answer("branch_-vv", out=LISTING)
+        self.answer("rev-parse_--abbrev-ref", out="current\r\n")
+
+    def answer(self, key, out="", err="", status=0):
+        base = self.work / "fake-git" / key
+        base.with_suffix(".out").write_bytes(out.encode())
+        base.with_suffix(".err").write_bytes(err.encode())
+        base.with_suffix(".status").write_text(str(status))
+
+    def run_program(self, *arguments, stdin=b"", path=None):
+        environment = dict(os.environ, WINEDEBUG="-all", LANG="C.UTF-8",
+                           WINEPATH=windows_path(self.bin) if path is None else path)
+        done = subprocess.run([WINE, PROGRAM, *arguments], cwd=self.work, input=stdin, env=environment,
+                              capture_output=True, timeout=120, check=False)
+        return done.stdout.decode(), done.stderr.decode(), done.returncode
+
+    def git_calls(self):
+        log = self.work / "fake-git.log"
+        return log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+
+    def test_lists_gone_branches_and_marks_the_checked_out_one(self):
+        self.assertEqual(self.run_program("--show"),
+                         (HEADING + "   1) Upper\n   2) current  (current branch, skipped)\n   3) old\n", "", 0))
+        self.assertEqual(self.git_calls(), [
+            "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
+            "[fetch][--prune]",
+            "[-c][color.branch=never][branch][-vv]",
+            "[-c][color.branch=never][rev-parse][--abbrev-ref][HEAD]",
+        ])
+
+    def test_a_failed_fetch_ends_the_run(self):
+        self.answer("fetch_--prune", err="fatal: no remote\n", status=1)
+        self.assertEqual(self.run_program("--show"),
+                         ("Git fetch with prune...\n", "fatal: no remote\nFetch failed: exit status 1\n", 1))
+
+    def test_a_large_exit_status_reads_in_hexadecimal(self):
+        self.answer("branch_-vv", status=65536)
+        self.assertEqual(self.run_program("--show"), (
+            "Git fetch with prune...\n",
+            "Failed to run git branch -vv: git branch -vv failed: exit status 0x10000\n", 1))
+
+    def test_every_name_reaches_git_as_one_word(self):
+        names = ['say"hi', 'back\\"slash', "trail\\", "gr\u00fcn", "-evil"]
+        self.answer("branch_-vv", out="".join(f"  {name} 1a2b3c4 [origin/x: gone]\n" for name in names))
+        output, error, status = self.run_program(stdin=b"all\ny\n")
+        self.assertEqual((error, status), ("", 0))
+        self.assertTrue(output.endswith("Deleting branches...\nDone.\n"), output)
+        deletions = [call for call in self.git_calls() if call.startswith("[branch][-d]")]
+        expected = [f"[branch][-d][--][{name}]" for name in sorted(names, key=lambda n: n.encode())]
+        self.assertEqual(deletions, expected)
+
+    def test_force_deletes_with_capital_d(self):
+        output, _, status = self.run_program("--all", "--force", stdin=b"y\n")
+        self.assertEqual(status, 0)
+        self.assertEqual([call for call in self.git_calls() if call.startswith("[branch][-D]")],
+                         ["[branch][-D][--][Upper]", "[branch][-D][--][old]"])
+
+    def test_a_whole_dialogue_with_piped_answers(self):
+        self.answer("branch_-d", out="Deleted branch old (was 1a2b3c4).\n")
+        self.assertEqual(self.run_program(stdin=b"3\r\ny\r\n"), (
+            HEADING + "   1) Upper\n   2) current  (current branch, skipped)\n   3) old\n"
+            "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\nSelection: "
+            "\nThe following branches will be deleted:\n  - old\n\nReally delete? (y/N): "
+            "\nDeleting branches...\nDeleted branch old (was 1a2b3c4).\nDone.\n", "", 0))
+
+    def test_a_refused_deletion_is_reported(self):
+        self.answer("branch_-d", err="error: not fully merged\n", status=1)
+        output, error, status = self.run_program("--all", stdin=b"y\n")
+        self.assertEqual((error, status), ("error: not fully merged\nerror: not fully merged\n", 0))
+        self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nUpper\nold\n"
+                                        "Tip: without --force, Git only deletes branches it considers safe.\n"))
+
+    def test_a_git_in_the_current_folder_is_never_started(self):
+        shutil.move(self.bin / "git.exe", self.work / "git.exe")
+        for path in ["", ".", f".;{windows_path(self.root / 'empty')}"]:
+            with self.subTest(path=path):
+                self.assertEqual(self.run_program("--show", path=path), ("", NOT_A_REPOSITORY, 1))
+                self.assertEqual(self.git_calls(), [])
+
+    def test_a_git_cmd_is_never_started(self):
+        (self.bin / "git.exe").unlink()
+        marker = self.root / "cmd-ran"
+        (self.bin / "git.cmd").write_text(f"@echo off\r\necho ran > {windows_path(marker)}\r\necho true\r\n")
+        self.assertEqual(self.run_program("--show"), ("", NOT_A_REPOSITORY, 1))
+        self.assertFalse(marker.exists())
+
+    def test_an_unknown_argument_is_shown_as_typed(self):
+        self.assertEqual(self.run_program("--h\u00e4llo"), ("", "Unkown Argument: --h\u00e4llo\n", 2))
+        self.assertEqual(self.git_calls(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
