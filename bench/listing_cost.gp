@@ -6,6 +6,8 @@ set title "Reading git branch -vv listings: time against size (log-log)"
 set xlabel "input size (bytes)"
 set ylabel "time per pass (ms)"
 set logscale xy
+set format x "%.0e"
+set format y "%g"
 set grid
 set key top left
 set datafile separator "\t"

@@ -65,6 +65,8 @@ Outcome<std::size_t> readInput(std::span<char> buffer) {
             return fail<std::size_t>(Failure::because(systemMessage(GetLastError())));
         }
         const std::string utf8 = narrow(std::wstring_view(wide).substr(0, got));
+        // Ctrl+Z at the start of a line is how a console user ends the input.
+        if (utf8.starts_with('\x1a')) return succeed(std::size_t{0});
         utf8.copy(buffer.data(), utf8.size());
         return succeed(utf8.size());
     }

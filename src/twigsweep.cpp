@@ -62,29 +62,31 @@ void writeNumberedList(const std::vector<std::string>& gone, const std::string& 
     }
 }
 
-// Asks which of the listed branches to delete. Returns the chosen numbers,
-// or the exit status when the run ends here.
-std::optional<std::set<std::int64_t>> askSelection(LineReader& reader, std::int64_t count, int& exitStatus) {
+// What the selection prompt gave: the chosen numbers, or the status with
+// which the run ends there.
+struct Choice {
+    std::set<std::int64_t> numbers;
+    std::optional<int> endStatus;
+};
+
+Choice askSelection(LineReader& reader, std::int64_t count) {
     writeEmptyLine();
     writeLine(Stream::output, {"Enter your selection, e.g. 1,3-5 or all. Leave blank to cancel."});
     const Outcome<std::string> in = readLine(reader, "Selection: ");
     if (in.failure) {
         writeLine(Stream::error, {"Input failed:", in.failure.text()});
-        exitStatus = exitEnvironmentFailed;
-        return std::nullopt;
+        return {{}, exitEnvironmentFailed};
     }
     if (trim(in.value).empty()) {
         writeLine(Stream::output, {cancelledText});
-        exitStatus = exitSuccess;
-        return std::nullopt;
+        return {{}, exitSuccess};
     }
     Outcome<std::set<std::int64_t>> selected = parseSelection(in.value, count);
     if (selected.failure) {
         writeLine(Stream::error, {"Invalid selection:", selected.failure.text()});
-        exitStatus = exitWrongUsage;
-        return std::nullopt;
+        return {{}, exitWrongUsage};
     }
-    return std::move(selected.value);
+    return {std::move(selected.value), std::nullopt};
 }
 
 void deleteBranches(const std::vector<std::string>& toDelete, bool force) {
@@ -112,10 +114,9 @@ int deletionDialogue(const std::vector<std::string>& gone, const std::string& cu
     if (autoAll) {
         for (std::int64_t number = 1; number <= count; ++number) selected.insert(number);
     } else {
-        int exitStatus = exitSuccess;
-        std::optional<std::set<std::int64_t>> chosen = askSelection(reader, count, exitStatus);
-        if (!chosen) return exitStatus;
-        selected = std::move(*chosen);
+        Choice choice = askSelection(reader, count);
+        if (choice.endStatus) return *choice.endStatus;
+        selected = std::move(choice.numbers);
     }
 
     std::vector<std::string> toDelete;
