@@ -51,22 +51,26 @@ void matchListingLines(benchmark::State& state) {
 BENCHMARK(matchListingLines)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// One line whose upstream bracket holds a long text (commit subjects and
-// bracket contents are free text).
-void matchLongLine(benchmark::State& state) {
-    const std::string line = "  old 1a2b3c4 [" + std::string(static_cast<std::size_t>(state.range(0)), 'x') + ": gone]";
+void matchOneLine(benchmark::State& state, const std::string& line) {
     for (auto _ : state) benchmark::DoNotOptimize(matchGoneLine(line));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
     state.SetComplexityN(state.range(0));
+}
+
+std::string run(benchmark::State& state, char c) {
+    return std::string(static_cast<std::size_t>(state.range(0)), c);
+}
+
+// One line whose upstream bracket holds a long text (commit subjects and
+// bracket contents are free text).
+void matchLongLine(benchmark::State& state) {
+    matchOneLine(state, "  old 1a2b3c4 [" + run(state, 'x') + ": gone]");
 }
 BENCHMARK(matchLongLine)->RangeMultiplier(10)->Range(1'000, 10'000'000)->Complexity(benchmark::oN);
 
 // One line whose first word is long: the matcher walks it byte by byte.
 void matchLongName(benchmark::State& state) {
-    const std::string line = "  " + std::string(static_cast<std::size_t>(state.range(0)), 'n') + " 1a2b3c4 [o/x: gone]";
-    for (auto _ : state) benchmark::DoNotOptimize(matchGoneLine(line));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
-    state.SetComplexityN(state.range(0));
+    matchOneLine(state, "  " + run(state, 'n') + " 1a2b3c4 [o/x: gone]");
 }
 BENCHMARK(matchLongName)->RangeMultiplier(10)->Range(1'000, 10'000'000)->Complexity(benchmark::oN);
 
