@@ -13,8 +13,10 @@ namespace {
 class PipedConsole : public testing::Test {
 protected:
     void SetUp() override {
-        savedInput_ = ::dup(STDIN_FILENO);
-        savedOutput_ = ::dup(STDOUT_FILENO);
+        // A closed standard input would hand its number to the first pipe.
+        if (::fcntl(STDIN_FILENO, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+        savedInput_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
+        savedOutput_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 10);
         int input[2];
         int output[2];
         ASSERT_EQ(::pipe(input), 0);
