@@ -6,7 +6,10 @@
 set -eu
 case "$1" in
     start)
-        /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null
+        # The server needs the prefix folder; the first program fills it.
+        mkdir -p "$WINEPREFIX"
+        # A server still up from an earlier run serves as well.
+        /usr/lib/wine/wineserver -p >/dev/null 2>&1 </dev/null || true
         /usr/lib/wine/wine64 cmd /c exit 0 >/dev/null 2>&1 </dev/null
         ;;
     stop) /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true ;;
