@@ -11,7 +11,7 @@ namespace {
 
 // A Git command whose output the program reads rather than shows. Its
 // words and markers must not depend on the user's language or colour
-// settings: "gone" is translated by Git, and colour.branch=always would put
+// settings: "gone" is translated by Git, and color.branch=always would put
 // escape codes around the names.
 ChildCommand plainGit(const std::vector<std::string>& args, ChildStream error) {
     ChildCommand command{{"git", "-c", "color.branch=never"}, ChildStream::capture, error, {{"LC_ALL", "C"}}};
