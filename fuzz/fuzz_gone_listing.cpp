@@ -1,8 +1,6 @@
 // Holds the listing matcher against RE2 compiled from the pattern text, and
 // checks what parseGoneBranches makes of a whole listing.
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,24 +8,15 @@
 
 #include "git_access.h"
 #include "gone_line.h"
+#include "gone_line_reference.h"
 #include "text.h"
 
 namespace {
 
-const RE2& reference() {
-    static const RE2 regex(std::string(goneLinePattern), [] {
-        RE2::Options options;
-        options.set_encoding(RE2::Options::EncodingLatin1);  // bytes, as the program reads them
-        return options;
-    }());
-    return regex;
-}
-
 void checkLine(std::string_view line) {
-    std::string expected;
-    const bool matches = RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), reference(), &expected);
+    const std::optional<std::string> expected = referenceMatch(line);
     const std::optional<std::string_view> got = matchGoneLine(line);
-    if (matches != got.has_value() || (matches && expected != *got)) std::abort();
+    if (expected.has_value() != got.has_value() || (expected && *expected != *got)) std::abort();
 }
 
 }  // namespace

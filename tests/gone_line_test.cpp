@@ -1,30 +1,13 @@
 #include "git_access.h"
 #include "gone_line.h"
 
+#include "gone_line_reference.h"
+
 #include <gtest/gtest.h>
-#include <re2/re2.h>
 
 #include <random>
 
 namespace {
-
-// The reference: RE2 compiled with the pattern text exactly as the program
-// keeps it. Latin-1 makes RE2 read bytes, as the program does; in UTF-8 mode
-// RE2 would refuse to let `[^\s]` match a byte that is not valid UTF-8.
-const RE2& reference() {
-    static const RE2 regex(std::string(goneLinePattern), [] {
-        RE2::Options options;
-        options.set_encoding(RE2::Options::EncodingLatin1);
-        return options;
-    }());
-    return regex;
-}
-
-std::optional<std::string> referenceMatch(std::string_view line) {
-    std::string name;
-    if (!RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), reference(), &name)) return std::nullopt;
-    return name;
-}
 
 std::optional<std::string> programMatch(std::string_view line) {
     const std::optional<std::string_view> name = matchGoneLine(line);
@@ -34,7 +17,7 @@ std::optional<std::string> programMatch(std::string_view line) {
 
 TEST(GoneLinePattern, IsTheFortyThreeCharacterContract) {
     EXPECT_EQ(goneLinePattern.size(), 43u);
-    EXPECT_TRUE(reference().ok()) << reference().error();
+    EXPECT_TRUE(goneLineReference().ok()) << goneLineReference().error();
 }
 
 struct LineCase {

@@ -71,9 +71,8 @@ class Sandbox:
     def run(self, *arguments: str, stdin: bytes = b"", cwd: Path | None = None,
             environment: dict | None = None, merge_error: bool = False) -> Run:
         done = subprocess.run([PROGRAM, *arguments], cwd=cwd or self.work, input=stdin,
-                              env=environment or self.environment, capture_output=not merge_error,
-                              stdout=subprocess.PIPE if merge_error else None,
-                              stderr=subprocess.STDOUT if merge_error else None, timeout=60, check=False)
+                              env=environment or self.environment, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT if merge_error else subprocess.PIPE, timeout=60, check=False)
         return Run(done.stdout.decode("utf-8", "surrogateescape"),
                    (done.stderr or b"").decode("utf-8", "surrogateescape"), done.returncode)
 
