@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -52,7 +51,9 @@ struct Pipe {
 };
 
 // Both ends are close-on-exec, so no child inherits them except through
-// the dup2 that puts the write end on its standard output or error.
+// the dup2 that puts the write end on its standard output or error. Other
+// descriptors the program inherited are left as they are: a user who hands
+// one over (`GIT_TRACE=3 twigsweep 3>trace.log`) means it for Git.
 Outcome<Pipe> makePipe() {
     int fds[2];
     if (::pipe(fds) != 0) return fail<Pipe>(systemFailure("pipe", errno));
@@ -113,25 +114,6 @@ Failure drain(std::array<Descriptor*, 2> sources, std::array<std::string*, 2> si
             sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
         }
     }
-}
-
-// Descriptors that the program inherited beyond the standard three (a
-// terminal's, a script's) are none of Git's business. Marking them
-// close-on-exec keeps them open here and out of every child.
-void keepInheritedDescriptorsFromChildren() {
-    DIR* listing = ::opendir("/dev/fd");
-    if (listing == nullptr) {
-        const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-        for (int fd = STDERR_FILENO + 1; fd < limit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::optional<std::int64_t> fd = parseDecimal(entry->d_name);
-        if (fd && *fd > STDERR_FILENO && *fd != ::dirfd(listing)) {
-            ::fcntl(static_cast<int>(*fd), F_SETFD, FD_CLOEXEC);
-        }
-    }
-    ::closedir(listing);
 }
 
 Failure waitFor(pid_t pid) {
@@ -239,7 +221,6 @@ ChildResult runChild(const ChildCommand& command) {
     const std::vector<char*> argv = nullTerminated(words);
     const std::vector<char*> envp = nullTerminated(environment);
     const SpawnAttributes attributes;
-    keepInheritedDescriptorsFromChildren();
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.value.c_str(), actions.get(), attributes.get(),
                                       argv.data(), envp.data());
@@ -251,6 +232,10 @@ ChildResult runChild(const ChildCommand& command) {
     }
 
     const Failure drained = drain({&outputPipe.readEnd, &errorPipe.readEnd}, {&result.output, &result.error});
+    // After a failed drain a child may still be writing; with the read ends
+    // closed its writes fail instead of blocking, so the wait can end.
+    outputPipe.readEnd.reset();
+    errorPipe.readEnd.reset();
     result.failure = waitFor(pid);
     if (!result.failure) result.failure = drained;
     return result;

@@ -257,6 +257,10 @@ ChildResult runChild(const ChildCommand& command) {
     if (errorReader) errorThread = std::thread(readAll, errorReader.get(), std::ref(result.error));
     if (outputReader) readAll(outputReader.get(), result.output);
     if (errorThread.joinable()) errorThread.join();
+    // A read that failed leaves a child that may still be writing; with the
+    // read ends closed its writes fail instead of blocking, so the wait ends.
+    outputReader.reset();
+    errorReader.reset();
 
     WaitForSingleObject(processHandle.get(), INFINITE);
     DWORD status = 0;

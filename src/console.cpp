@@ -2,7 +2,7 @@
 
 #include <string>
 
-void writeLine(Stream stream, std::initializer_list<std::string_view> parts) {
+Failure writeLine(Stream stream, std::initializer_list<std::string_view> parts) {
     std::string line;
     const char* separator = "";
     for (const std::string_view part : parts) {
@@ -10,5 +10,5 @@ void writeLine(Stream stream, std::initializer_list<std::string_view> parts) {
         separator = " ";
     }
     line += '\n';
-    write(stream, line);
+    return write(stream, line);
 }

@@ -12,19 +12,22 @@
 enum class Stream { output, error };
 
 // Readies the process for writing to streams that may close under it: a
-// reader that goes away must not end the run.
+// reader that goes away must not end the run. Standard streams that the
+// caller left closed are opened on the null device, so that no file the
+// program opens later can take their place.
 void prepareConsole();
 
 // The program's command-line arguments as UTF-8, without its own name.
 std::vector<std::string> programArguments(int argc, char** argv);
 
 // Writes `text` to the stream in one write, unbuffered, so that it lands in
-// order with what Git's child processes write to the same stream. The
-// outcome is ignored: a failed write changes nothing in the run.
-void write(Stream stream, std::string_view text);
+// order with what Git's child processes write to the same stream. A reader
+// that went away (a closed pipe) is no failure: whoever closed it wanted no
+// more. Any other failed write is, with the system's description.
+Failure write(Stream stream, std::string_view text);
 
 // Writes the parts joined by single spaces, followed by one line feed.
-void writeLine(Stream stream, std::initializer_list<std::string_view> parts);
+Failure writeLine(Stream stream, std::initializer_list<std::string_view> parts);
 
 // Reads whatever standard input has ready, at most `buffer.size()` bytes.
 // Zero bytes means the end of input.

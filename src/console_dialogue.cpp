@@ -1,15 +1,21 @@
 #include "console_dialogue.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console.h"
 #include "text.h"
 
 Outcome<std::string> readLine(LineReader& reader, std::string_view prompt) {
-    write(Stream::output, prompt);
+    // A prompt nobody sees does not change the answer that is typed.
+    (void)write(Stream::output, prompt);
     std::size_t searched = 0;
     for (;;) {
         const std::size_t lineFeed = reader.pending.find('\n', searched);
+        if (std::min(lineFeed, reader.pending.size()) > maxLineLength) {
+            reader.pending.clear();
+            return fail<std::string>(Failure::because("line too long"));
+        }
         if (lineFeed != std::string::npos) {
             std::string line(trim(std::string_view(reader.pending).substr(0, lineFeed)));
             reader.pending.erase(0, lineFeed + 1);

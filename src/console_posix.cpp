@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -20,21 +21,28 @@ void prepareConsole() {
     // the program ignores. Child processes get the default back when they
     // start.
     std::signal(SIGPIPE, SIG_IGN);
+    // Opened in order, each lands on the lowest free number: the gap.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDWR);
+    }
 }
 
 std::vector<std::string> programArguments(int argc, char** argv) {
     return {argv + 1, argv + argc};
 }
 
-void write(Stream stream, std::string_view text) {
+Failure write(Stream stream, std::string_view text) {
     // A pipe or terminal may take less than everything at once; the rest
     // follows at once, before anything else can be written.
     while (!text.empty()) {
         const ssize_t written = ::write(descriptorOf(stream), text.data(), text.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written < 0 && errno == EPIPE) return {};
+        if (written < 0) return Failure::because(std::strerror(errno));
+        if (written == 0) return Failure::because(std::strerror(EIO));
         text.remove_prefix(static_cast<std::size_t>(written));
     }
+    return {};
 }
 
 Outcome<std::size_t> readInput(std::span<char> buffer) {

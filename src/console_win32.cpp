@@ -14,11 +14,20 @@ bool isConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// A pipe whose reader went away is no failure, as on POSIX; anything else
+// that stops a write is, with Windows' description of it.
+Failure writeFailure() {
+    const DWORD error = GetLastError();
+    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return {};
+    return Failure::because(systemMessage(error));
+}
+
 }  // namespace
 
 void prepareConsole() {
-    // Nothing to do: Windows has no SIGPIPE, and a write to a closed pipe
-    // fails, which the program ignores.
+    // Nothing to do: Windows has no SIGPIPE (a write to a closed pipe fails
+    // with ERROR_NO_DATA, which `write` takes as a reader that left), and
+    // the handles of the pipes made for Git never take a standard slot.
 }
 
 std::vector<std::string> programArguments(int, char**) {
@@ -32,26 +41,31 @@ std::vector<std::string> programArguments(int, char**) {
     return arguments;
 }
 
-void write(Stream stream, std::string_view text) {
+Failure write(Stream stream, std::string_view text) {
     const HANDLE handle = handleOf(stream);
+    // A program started without this stream writes to nowhere, as a POSIX
+    // one does to the null device put in its place.
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {};
     if (isConsole(handle)) {
         // A console shows UTF-16 correctly whatever its code page; bytes
         // would be read in that code page instead.
         const std::wstring wide = widen(text);
         DWORD written = 0;
         for (std::size_t at = 0; at < wide.size(); at += written) {
-            if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) ||
-                written == 0) {
-                return;
+            if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr)) {
+                return writeFailure();
             }
+            if (written == 0) return Failure::because(systemMessage(ERROR_WRITE_FAULT));
         }
-        return;
+        return {};
     }
     // Pipes and files get the bytes unchanged, UTF-8 and line feeds alone.
     DWORD written = 0;
     for (; !text.empty(); text.remove_prefix(written)) {
-        if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) return;
+        if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) return writeFailure();
+        if (written == 0) return Failure::because(systemMessage(ERROR_WRITE_FAULT));
     }
+    return {};
 }
 
 Outcome<std::size_t> readInput(std::span<char> buffer) {

@@ -1,9 +1,10 @@
 #include "git_access.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "child_process.h"
-#include "console.h"
 #include "gone_line.h"
 #include "text.h"
 
@@ -40,17 +41,16 @@ Outcome<std::string> runGit(const std::vector<std::string>& args) {
 
 bool inGitRepo() {
     const ChildResult result = runChild(plainGit({"rev-parse", "--is-inside-work-tree"}, ChildStream::capture));
-    return !result.failure && trim(result.output) == "true";
+    return !result.failure && trimGitPadding(result.output) == "true";
 }
 
 Outcome<std::string> currentBranch() {
     Outcome<std::string> head = runGit({"rev-parse", "--abbrev-ref", "HEAD"});
     if (head.failure) return head;
-    return succeed(std::string(trim(head.value)));
+    return succeed(std::string(trimGitPadding(head.value)));
 }
 
 Failure fetchPrune() {
-    writeLine(Stream::output, {"Git fetch with prune..."});
     return shownGit({"git", "fetch", "--prune"});
 }
 
@@ -63,11 +63,39 @@ std::vector<std::string> parseGoneBranches(std::string_view branchVV) {
     std::vector<std::string> branches;
     for (std::size_t start = 0; start <= branchVV.size();) {
         const std::size_t end = std::min(branchVV.find('\n', start), branchVV.size());
-        std::string_view line = trim(branchVV.substr(start, end - start));
+        std::string_view line = trimGitPadding(branchVV.substr(start, end - start));
         start = end + 1;
         if (line.starts_with("* ")) line.remove_prefix(2);
         if (const auto name = matchGoneLine(line)) branches.emplace_back(*name);
     }
     sortByBytes(branches);
     return branches;
+}
+
+Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& listed) {
+    // Every ref with its upstream, in one listing: an upstream is gone when
+    // one is configured and no ref of that name exists. Asking Git for the
+    // tracking state instead would make it count commits ahead and behind
+    // for every live branch, a walk through history that can take seconds.
+    const Outcome<std::string> refs = runGit({"for-each-ref", "--format=%(refname) %(upstream)"});
+    if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
+    constexpr std::string_view branchPrefix = "refs/heads/";
+    std::set<std::string_view> existing;
+    std::map<std::string_view, std::string_view> upstreamOf;
+    // Ref names hold neither spaces nor line feeds, so each line is the
+    // ref, one space, and its upstream or nothing.
+    for (const std::string_view line : split(refs.value, '\n')) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos) continue;
+        const std::string_view ref = line.substr(0, space);
+        existing.insert(ref);
+        const std::string_view upstream = line.substr(space + 1);
+        if (ref.starts_with(branchPrefix) && !upstream.empty()) upstreamOf[ref.substr(branchPrefix.size())] = upstream;
+    }
+    std::vector<std::string> gone;
+    for (const std::string& name : listed) {
+        const auto upstream = upstreamOf.find(name);
+        if (upstream != upstreamOf.end() && !existing.contains(upstream->second)) gone.push_back(name);
+    }
+    return succeed(std::move(gone));
 }

@@ -18,8 +18,8 @@ bool inGitRepo();
 // The name of the checked-out branch ("HEAD" when detached).
 Outcome<std::string> currentBranch();
 
-// Announces the fetch, then prunes the remote-tracking branches with Git's
-// own progress and messages passing through to the user.
+// Prunes the remote-tracking branches, with Git's own progress and
+// messages passing through to the user.
 Failure fetchPrune();
 
 // Deletes one local branch with `git branch -d`, or `-D` when `force`.
@@ -29,3 +29,9 @@ Failure deleteBranch(std::string_view name, bool force);
 // The branches that a `git branch -vv` listing shows with a gone upstream,
 // in ascending byte order.
 std::vector<std::string> parseGoneBranches(std::string_view branchVV);
+
+// Those of the `listed` branches (a `git branch -vv` reading) for which
+// Git's own refs confirm that an upstream is configured and no longer
+// exists, in the same order. The listing alone cannot tell a gone upstream
+// from a commit subject that merely looks like one.
+Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& listed);

@@ -1,11 +1,11 @@
 #include "gone_line.h"
 
+#include "text.h"
+
 namespace {
 
-// `\s` of the pattern: vertical tab is not among them.
-bool isPatternSpace(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+// `\s` of the pattern is exactly Git's padding: vertical tab is not among it.
+constexpr auto isPatternSpace = isGitPadding;
 
 bool isLowerHex(char c) noexcept {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');

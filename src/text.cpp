@@ -66,6 +66,16 @@ std::string_view trim(std::string_view text) noexcept {
     return text;
 }
 
+bool isGitPadding(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+std::string_view trimGitPadding(std::string_view text) noexcept {
+    while (!text.empty() && isGitPadding(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isGitPadding(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     for (;;) {

@@ -10,6 +10,15 @@
 // not part of valid UTF-8 is never white space, so it stops the trimming.
 std::string_view trim(std::string_view text) noexcept;
 
+// The white space Git pads its listings and answers with: space, tab, line
+// feed, form feed and carriage return.
+bool isGitPadding(char c) noexcept;
+
+// Removes only Git's padding from both ends. A branch name may begin or end
+// with any other white space (a no-break space, an ideographic space), and
+// what Git prints of a name must keep every character of it.
+std::string_view trimGitPadding(std::string_view text) noexcept;
+
 // The pieces of `text` between occurrences of `separator`; a separator at
 // either end yields an empty piece there.
 std::vector<std::string_view> split(std::string_view text, char separator);

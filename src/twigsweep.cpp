@@ -45,21 +45,27 @@ constexpr std::string_view manualCommandsText =
     "   git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D\n"
     "\n";
 
-constexpr std::string_view cancelledText = "Cancelled, nothing was deleted.";
+constexpr std::string_view cancelledText = "Cancelled, nothing was deleted.\n";
 
-void writeEmptyLine() {
-    write(Stream::output, "\n");
+// A run whose report cannot be written must not go on as if it had been
+// read: nobody saw the list that a deletion would act on.
+int outputFailed(const Failure& failure) {
+    (void)writeLine(Stream::error, {"Output failed:", failure.text()});
+    return exitEnvironmentFailed;
 }
 
-void writeNumberedList(const std::vector<std::string>& gone, const std::string& cur) {
-    writeEmptyLine();
-    writeLine(Stream::output, {"Local branches found with a deleted remote (gone):"});
-    writeEmptyLine();
+// `status`, unless writing what the run ends with failed.
+int endWith(const Failure& written, int status) {
+    return written ? outputFailed(written) : status;
+}
+
+Failure writeNumberedList(const std::vector<std::string>& gone, const std::string& cur) {
+    std::string list = "\nLocal branches found with a deleted remote (gone):\n\n";
     for (std::size_t index = 0; index < gone.size(); ++index) {
         const std::string_view marker = gone[index] == cur ? "  (current branch, skipped)" : "";
-        write(Stream::output, "  " + padLeft(static_cast<std::int64_t>(index + 1), 2) + ") " + gone[index] +
-                                  std::string(marker) + "\n");
+        list += "  " + padLeft(static_cast<std::int64_t>(index + 1), 2) + ") " + gone[index] + std::string(marker) + "\n";
     }
+    return write(Stream::output, list);
 }
 
 // What the selection prompt gave: the chosen numbers, or the status with
@@ -70,41 +76,34 @@ struct Choice {
 };
 
 Choice askSelection(LineReader& reader, std::int64_t count) {
-    writeEmptyLine();
-    writeLine(Stream::output, {"Enter your selection, e.g. 1,3-5 or all. Leave blank to cancel."});
+    if (const Failure written = write(Stream::output, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n")) {
+        return {{}, outputFailed(written)};
+    }
     const Outcome<std::string> in = readLine(reader, "Selection: ");
     if (in.failure) {
-        writeLine(Stream::error, {"Input failed:", in.failure.text()});
+        (void)writeLine(Stream::error, {"Input failed:", in.failure.text()});
         return {{}, exitEnvironmentFailed};
     }
-    if (trim(in.value).empty()) {
-        writeLine(Stream::output, {cancelledText});
-        return {{}, exitSuccess};
-    }
+    if (trim(in.value).empty()) return {{}, endWith(write(Stream::output, cancelledText), exitSuccess)};
     Outcome<std::set<std::int64_t>> selected = parseSelection(in.value, count);
     if (selected.failure) {
-        writeLine(Stream::error, {"Invalid selection:", selected.failure.text()});
+        (void)writeLine(Stream::error, {"Invalid selection:", selected.failure.text()});
         return {{}, exitWrongUsage};
     }
     return {std::move(selected.value), std::nullopt};
 }
 
-void deleteBranches(const std::vector<std::string>& toDelete, bool force) {
-    writeEmptyLine();
-    writeLine(Stream::output, {"Deleting branches..."});
+int deleteBranches(const std::vector<std::string>& toDelete, bool force) {
+    if (const Failure written = write(Stream::output, "\nDeleting branches...\n")) return outputFailed(written);
     std::string failed;
     for (const std::string& name : toDelete) {
         // Git has already told the user why; the name is enough here.
         if (deleteBranch(name, force)) failed += name + "\n";
     }
-    if (failed.empty()) {
-        writeLine(Stream::output, {"Done."});
-        return;
-    }
-    writeEmptyLine();
-    writeLine(Stream::output, {"Done, but these branches could not be deleted:"});
-    write(Stream::output, failed);
-    writeLine(Stream::output, {"Tip: without --force, Git only deletes branches it considers safe."});
+    if (failed.empty()) return endWith(writeLine(Stream::output, {"Done."}), exitSuccess);
+    return endWith(write(Stream::output, "\nDone, but these branches could not be deleted:\n" + failed +
+                                             "Tip: without --force, Git only deletes branches it considers safe.\n"),
+                   exitSuccess);
 }
 
 int deletionDialogue(const std::vector<std::string>& gone, const std::string& cur, bool force, bool autoAll) {
@@ -127,22 +126,17 @@ int deletionDialogue(const std::vector<std::string>& gone, const std::string& cu
     }
     sortByBytes(toDelete);
     if (toDelete.empty()) {
-        writeLine(Stream::output, {"Nothing to delete (current branch will not be deleted)."});
-        return exitSuccess;
+        return endWith(writeLine(Stream::output, {"Nothing to delete (current branch will not be deleted)."}),
+                       exitSuccess);
     }
 
-    writeEmptyLine();
-    writeLine(Stream::output, {"The following branches will be deleted:"});
-    for (const std::string& name : toDelete) writeLine(Stream::output, {"  -", name});
-    writeEmptyLine();
+    std::string finalList = "\nThe following branches will be deleted:\n";
+    for (const std::string& name : toDelete) finalList += "  - " + name + "\n";
+    if (const Failure written = write(Stream::output, finalList + "\n")) return outputFailed(written);
     // A failed read leaves the answer empty, which refuses.
     const Outcome<std::string> confirm = readLine(reader, "Really delete? (y/N): ");
-    if (!equalsIgnoringCase(confirm.value, "y")) {
-        writeLine(Stream::output, {cancelledText});
-        return exitSuccess;
-    }
-    deleteBranches(toDelete, force);
-    return exitSuccess;
+    if (!equalsIgnoringCase(confirm.value, "y")) return endWith(write(Stream::output, cancelledText), exitSuccess);
+    return deleteBranches(toDelete, force);
 }
 
 }  // namespace
@@ -163,40 +157,44 @@ int main(int argc, char** argv) {
         } else if (argument == "--show") {
             showOnly = true;
         } else if (argument == "-h" || argument == "--help") {
-            write(Stream::output, usageText);
-            return exitSuccess;
+            return endWith(write(Stream::output, usageText), exitSuccess);
         } else {
-            write(Stream::error, "Unkown Argument: " + argument + "\n");
+            (void)write(Stream::error, "Unkown Argument: " + argument + "\n");
             return exitWrongUsage;
         }
     }
-    if (info) {
-        write(Stream::output, manualCommandsText);
-        return exitSuccess;
-    }
+    if (info) return endWith(write(Stream::output, manualCommandsText), exitSuccess);
 
     if (!inGitRepo()) {
-        writeLine(Stream::error, {"Error: This is not a Git repository (or you are not inside the working tree)."});
+        (void)writeLine(Stream::error, {"Error: This is not a Git repository (or you are not inside the working tree)."});
         return exitEnvironmentFailed;
     }
+    // Announced even when Git then cannot start, so the failure below has
+    // its context.
+    if (const Failure written = writeLine(Stream::output, {"Git fetch with prune..."})) return outputFailed(written);
     if (const Failure fetched = fetchPrune()) {
-        writeLine(Stream::error, {"Fetch failed:", fetched.text()});
+        (void)writeLine(Stream::error, {"Fetch failed:", fetched.text()});
         return exitEnvironmentFailed;
     }
     const Outcome<std::string> vv = runGit({"branch", "-vv"});
     if (vv.failure) {
-        writeLine(Stream::error, {"Failed to run git branch -vv:", vv.failure.text()});
+        (void)writeLine(Stream::error, {"Failed to run git branch -vv:", vv.failure.text()});
         return exitEnvironmentFailed;
     }
-    const std::vector<std::string> gone = parseGoneBranches(vv.value);
-    if (gone.empty()) {
-        writeLine(Stream::output, {"No gone branches found."});
-        return exitSuccess;
+    std::vector<std::string> gone = parseGoneBranches(vv.value);
+    if (!gone.empty()) {
+        Outcome<std::vector<std::string>> confirmed = confirmGone(gone);
+        if (confirmed.failure) {
+            (void)writeLine(Stream::error, {"Failed to run git for-each-ref:", confirmed.failure.text()});
+            return exitEnvironmentFailed;
+        }
+        gone = std::move(confirmed.value);
     }
+    if (gone.empty()) return endWith(writeLine(Stream::output, {"No gone branches found."}), exitSuccess);
     // Without a name for the checked-out branch nothing is marked; Git has
     // already said why.
     const std::string cur = currentBranch().value;
-    writeNumberedList(gone, cur);
+    if (const Failure written = writeNumberedList(gone, cur)) return outputFailed(written);
     if (showOnly) return exitSuccess;
     return deletionDialogue(gone, cur, force, autoAll);
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +33,8 @@ TEST(RunChild, ReportsHowTheChildEnded) {
     EXPECT_EQ(ok.output, "out\n");
     EXPECT_EQ(ok.error, "err\n");
     EXPECT_EQ(capture({"three"}).failure.text(), "exit status 3");
-    EXPECT_EQ(capture({"killed"}).failure.text(), "killed by signal 15 (Terminated)");
+    EXPECT_EQ(capture({"killed"}).failure.text(),
+              "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")");
     EXPECT_EQ(capture({"missing"}).failure.text(),
               "executable file \"missing\" not found in the executable search path");
 }
@@ -45,17 +49,45 @@ TEST(RunChild, PassesEveryArgumentAsOneWordUnchanged) {
     EXPECT_FALSE(folder.exists("x"));
 }
 
-TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndNoPipesBeyondItsOwn) {
+// The descriptors above 2 that a child of this process inherits.
+std::string inheritableDescriptors() {
+    std::string numbers;
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) numbers += std::to_string(fd) + " ";
+    }
+    return numbers;
+}
+
+TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndOnlyTheDescriptorsItWasHanded) {
     const ScratchFolder folder;
-    folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
-    folder.script("bin/descriptors",
-                  "exec ls -l /proc/self/fd");
-    const std::string listing = capture({"descriptors"}).output;
-    EXPECT_NE(listing.find(" 0 -> /dev/null\n"), std::string::npos) << listing;
-    // The capture pipes sit on 1 and 2; no other pipe end may reach the child.
-    std::size_t pipes = 0;
-    for (std::size_t at = 0; (at = listing.find("pipe:", at)) != std::string::npos; ++at) ++pipes;
-    EXPECT_EQ(pipes, 2u) << listing;
+    folder.setSearchPath(folder.absolute("bin"));
+    std::filesystem::create_directories(folder.root() / "bin");
+    std::filesystem::copy_file(DESCRIPTOR_PROBE, folder.root() / "bin/probe");
+    // Typed input waiting on the program's own standard input must not
+    // reach the child.
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
+    ::close(input[1]);
+    const int savedInput = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
+    ::dup2(input[0], STDIN_FILENO);
+    ::close(input[0]);
+    // One descriptor handed over the way a shell does (`3>trace.log`), one
+    // of the program's own.
+    const int handedOver = ::open("/dev/null", O_WRONLY);
+    const int own = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const std::string expected = inheritableDescriptors() + "|";
+
+    const ChildResult result = capture({"probe"});
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    ::close(own);
+    ::close(handedOver);
+    EXPECT_FALSE(result.failure) << result.failure.text();
+    EXPECT_NE(expected.find(std::to_string(handedOver) + " "), std::string::npos);
+    // The capture pipes themselves reach it only as its 1 and 2.
+    EXPECT_EQ(result.output, expected);
 }
 
 TEST(RunChild, ReadsBothCapturedStreamsAtOnce) {

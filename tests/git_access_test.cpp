@@ -110,13 +110,10 @@ TEST(CurrentBranch, TrimsTheNameOrPassesTheFailureOn) {
     EXPECT_EQ(head.failure.text(), "git rev-parse --abbrev-ref HEAD failed: exit status 128");
 }
 
-TEST(FetchPrune, AnnouncesItselfEvenWhenGitCannotStart) {
+TEST(FetchPrune, ReportsAGitThatCannotStart) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
-    StreamCapture output(STDOUT_FILENO);
-    const Failure failure = fetchPrune();
-    EXPECT_EQ(output.text(), "Git fetch with prune...\n");
-    EXPECT_EQ(failure.text(), "executable file \"git\" not found in the executable search path");
+    EXPECT_EQ(fetchPrune().text(), "executable file \"git\" not found in the executable search path");
 }
 
 TEST(FetchPrune, LetsGitTalkToTheUserInTheUsersLanguage) {
@@ -127,7 +124,7 @@ TEST(FetchPrune, LetsGitTalkToTheUserInTheUsersLanguage) {
     StreamCapture error(STDERR_FILENO);
     const Failure failure = fetchPrune();
     ::unsetenv("LC_ALL");
-    EXPECT_EQ(output.text(), "Git fetch with prune...\nFrom origin\n");
+    EXPECT_EQ(output.text(), "From origin\n");
     EXPECT_EQ(error.text(), " - [gelöscht] x\n");
     EXPECT_EQ(failure.text(), "exit status 1");
     EXPECT_EQ(logOf(folder), "de_DE.UTF-8|fetch --prune\n");
