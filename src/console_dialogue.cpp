@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "console.h"
 #include "text.h"
 
 Outcome<std::string> readLine(LineReader& reader, std::string_view prompt) {
@@ -23,7 +22,7 @@ Outcome<std::string> readLine(LineReader& reader, std::string_view prompt) {
         }
         searched = reader.pending.size();
         std::array<char, 4096> buffer;
-        const Outcome<std::size_t> got = readInput(buffer);
+        const Outcome<std::size_t> got = reader.source(buffer);
         if (got.failure || got.value == 0) {
             reader.pending.clear();
             return fail<std::string>(got.failure ? got.failure : Failure::because("EOF"));

@@ -124,6 +124,15 @@ TEST(ParseGoneBranches, ReadsCarriageReturnLineEndsTheSame) {
     EXPECT_EQ(parseGoneBranches(crlf), parseGoneBranches(lf));
 }
 
+TEST(ParseGoneBranches, KeepsUnicodeWhiteSpaceThatBelongsToTheName) {
+    const std::string listing =
+        "  \u00A0keep   1a2b3c4 [origin/\u00A0keep: gone] s\n"
+        "* \u3000feature 1a2b3c4 [origin/\u3000feature: gone]\r\n"
+        "  tail\u2003   1a2b3c4 [origin/tail\u2003: gone]\n";
+    EXPECT_EQ(parseGoneBranches(listing),
+              (std::vector<std::string>{"tail\u2003", "\u00A0keep", "\u3000feature"}));
+}
+
 TEST(ParseGoneBranches, GivesNothingForNoBranches) {
     EXPECT_TRUE(parseGoneBranches("").empty());
     EXPECT_TRUE(parseGoneBranches("\n\r\n  \n").empty());

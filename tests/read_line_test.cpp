@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -98,49 +99,75 @@ Answer ask(LineReader& reader, std::string_view prompt) {
     return {std::move(line.value), line.failure.text()};
 }
 
-TEST_F(PipedConsole, WritesThePromptAndReturnsTheLineTrimmed) {
-    feed({"  3-5 \r\n"});
+TEST_F(PipedConsole, WritesThePromptAndReadsTypedLinesThroughARealPipe) {
+    feed({"  3-5 \r\n", "y", "\n"});
     EXPECT_EQ(ask(reader, "Selection: "), (Answer{"3-5", ""}));
-    EXPECT_EQ(promptsWritten(), "Selection: ");
-}
-
-TEST_F(PipedConsole, KeepsASecondLineThatArrivedWithTheFirst) {
-    feed({"1\ny\n"});
-    EXPECT_EQ(ask(reader, "Selection: "), (Answer{"1", ""}));
     EXPECT_EQ(ask(reader, "Really delete? (y/N): "), (Answer{"y", ""}));
     EXPECT_EQ(ask(reader, "More: "), (Answer{"", "EOF"}));
     EXPECT_EQ(promptsWritten(), "Selection: Really delete? (y/N): More: ");
 }
 
-TEST_F(PipedConsole, JoinsALineThatArrivesInPieces) {
-    feed({"1,", "3-", "5\n2", "\n"});
-    EXPECT_EQ(ask(reader, ""), (Answer{"1,3-5", ""}));
-    EXPECT_EQ(ask(reader, ""), (Answer{"2", ""}));
+// A byte source that hands out the chunks one read at a time, as a pipe
+// does when each chunk was written on its own, then the end of input.
+struct Chunks {
+    std::vector<std::string> chunks;
+    std::size_t next = 0;
+    Outcome<std::size_t> operator()(std::span<char> buffer) {
+        if (next == chunks.size()) return succeed(std::size_t{0});
+        std::string& chunk = chunks[next];
+        const std::size_t size = std::min(chunk.size(), buffer.size());
+        chunk.copy(buffer.data(), size);
+        chunk.erase(0, size);
+        if (chunk.empty()) ++next;
+        return succeed(size);
+    }
+};
+
+struct LinesCase {
+    std::string name;
+    std::vector<std::string> chunks;
+    std::vector<Answer> answers;
+};
+
+TEST(ReadLine, ReturnsTheLinesThatTheChunksHold) {
+    const std::string longLine(10000, '7');
+    const std::string longest(maxLineLength, '7');
+    const std::vector<LinesCase> cases = {
+        {"one read holding two lines keeps the second", {"1\ny\n"}, {{"1", ""}, {"y", ""}, {"", "EOF"}}},
+        {"a line split across reads", {"1,", "3-", "5\n2", "\n"}, {{"1,3-5", ""}, {"2", ""}}},
+        {"carriage return and line feed", {"  3-5 \r\n"}, {{"3-5", ""}}},
+        {"an unterminated last line is dropped", {"1\n", "y"}, {{"1", ""}, {"", "EOF"}}},
+        {"empty input", {}, {{"", "EOF"}, {"", "EOF"}}},
+        {"a line longer than one read", {longLine.substr(0, 3000), longLine.substr(3000) + "\nnext\n"},
+         {{longLine, ""}, {"next", ""}}},
+        {"Unicode white space around answers, blank lines", {"\u00A0y\u3000\n", "   \n", "\t Y \t\n"},
+         {{"y", ""}, {"", ""}, {"Y", ""}}},
+        {"the longest line allowed", {longest + "\n"}, {{longest, ""}}},
+        {"one byte past the bound", {longest + "7\n"}, {{"", "line too long"}}},
+        {"past the bound without a line end", {longest + "7"}, {{"", "line too long"}}},
+    };
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineReader reader{Chunks{c.chunks}, {}};
+        for (const Answer& expected : c.answers) EXPECT_EQ(ask(reader, ""), expected);
+    }
 }
 
-TEST_F(PipedConsole, DropsALastLineWithoutLineFeed) {
-    feed({"1\n", "y"});
-    EXPECT_EQ(ask(reader, ""), (Answer{"1", ""}));
-    EXPECT_EQ(ask(reader, ""), (Answer{"", "EOF"}));
+TEST(ReadLine, StopsReadingEndlessInputSoonAfterTheBound) {
+    std::size_t delivered = 0;
+    LineReader reader{[&delivered](std::span<char> buffer) {
+                          std::fill(buffer.begin(), buffer.end(), '\0');
+                          delivered += buffer.size();
+                          return succeed(buffer.size());
+                      },
+                      {}};
+    EXPECT_EQ(ask(reader, ""), (Answer{"", "line too long"}));
+    EXPECT_LE(delivered, maxLineLength + 4096);
 }
 
-TEST_F(PipedConsole, ReportsEndOfInputOnEmptyInput) {
-    feed({});
-    EXPECT_EQ(ask(reader, "Selection: "), (Answer{"", "EOF"}));
-}
-
-TEST_F(PipedConsole, ReturnsALongLineWhole) {
-    const std::string line(10000, '7');
-    feed({line.substr(0, 3000), line.substr(3000) + "\nnext\n"});
-    EXPECT_EQ(ask(reader, ""), (Answer{line, ""}));
-    EXPECT_EQ(ask(reader, ""), (Answer{"next", ""}));
-}
-
-TEST_F(PipedConsole, TrimsUnicodeWhiteSpaceAndKeepsBlankLinesAsEmptyAnswers) {
-    feed({"\u00A0y\u3000\n", "   \n", "\t Y \t\n"});
-    EXPECT_EQ(ask(reader, ""), (Answer{"y", ""}));
-    EXPECT_EQ(ask(reader, ""), (Answer{"", ""}));
-    EXPECT_EQ(ask(reader, ""), (Answer{"Y", ""}));
+TEST(ReadLine, PassesAFailedReadOn) {
+    LineReader reader{[](std::span<char>) { return fail<std::size_t>(Failure::because("Input/output error")); }, {}};
+    EXPECT_EQ(ask(reader, ""), (Answer{"", "Input/output error"}));
 }
 
 }  // namespace

@@ -41,6 +41,17 @@ TEST(Trim, KeepsWhatIsNotWhiteSpace) {
     }
 }
 
+TEST(TrimGitPadding, RemovesOnlyGitsOwnPadding) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {" \t\f\r\nname \r\n", "name"},
+        {"\u00A0name\u3000\n", "\u00A0name\u3000"},
+        {"\vname\v", "\vname\v"},
+        {"\u2028 a b \u0085", "\u2028 a b \u0085"},
+        {" \r\n", ""},
+    };
+    for (const auto& [text, trimmed] : cases) EXPECT_EQ(trimGitPadding(text), trimmed) << text;
+}
+
 TEST(Split, YieldsEmptyPiecesAtTheEndsAndBetweenSeparators) {
     using Pieces = std::vector<std::string_view>;
     EXPECT_EQ(split("", ','), Pieces{""});
