@@ -49,24 +49,42 @@ class Sandbox:
         self.work = root / "work"
         self.environment = base_environment(root)
 
-    def git(self, *words: str, cwd: Path | None = None, check: bool = True) -> str:
-        done = subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment,
+    def git(self, *words: str, cwd: Path | None = None, check: bool = True, stdin: str | None = None) -> str:
+        done = subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment, input=stdin,
                               capture_output=True, text=True, check=False)
         if check and done.returncode != 0:
             raise AssertionError(f"git {' '.join(words)} failed: {done.stderr}")
         return done.stdout
 
+    def git_succeeds(self, *words: str, cwd: Path | None = None) -> bool:
+        return subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment,
+                              capture_output=True, check=False).returncode == 0
+
     def short_hash(self, branch: str) -> str:
         return self.git("rev-parse", "--short", f"refs/heads/{branch}").strip()
 
     def branches(self) -> list[str]:
-        return self.git("for-each-ref", "--format=%(refname:short)", "refs/heads/").split()
+        # Split at line feeds only: a name may hold Unicode white space.
+        return [name for name in self.git("for-each-ref", "--format=%(refname:lstrip=2)", "refs/heads/").split("\n")
+                if name]
 
     def add_gone_branch(self, name: str) -> None:
         """A local branch whose upstream setting names a branch the remote no longer has."""
         self.git("update-ref", f"refs/heads/{name}", "HEAD")
         self.git("config", f"branch.{name}.remote", "origin")
         self.git("config", f"branch.{name}.merge", f"refs/heads/{name}")
+
+    def failing_git(self, words_pattern: str, complaint: str) -> dict:
+        """An environment whose `git` fails with status 3 and `complaint` for
+        commands matching the shell pattern, and is the real Git otherwise."""
+        wrapper = self.root / "bin" / "git"
+        wrapper.parent.mkdir(exist_ok=True)
+        real_git = shutil.which("git")
+        wrapper.write_text("#!/bin/sh\n"
+                           f'case "$*" in {words_pattern}) echo "{complaint}" >&2; exit 3;; esac\n'
+                           f'exec {real_git} "$@"\n')
+        wrapper.chmod(0o700)
+        return dict(self.environment, PATH=f"{wrapper.parent}:{os.environ['PATH']}")
 
     def run(self, *arguments: str, stdin: bytes = b"", cwd: Path | None = None,
             environment: dict | None = None, merge_error: bool = False) -> Run:

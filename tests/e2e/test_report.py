@@ -133,14 +133,7 @@ class Report(SandboxTest):
                        expected.stderr + "Fetch failed: exit status 128\n", 1)
 
     def test_a_failed_branch_listing_ends_the_run(self):
-        wrapper = self.box.root / "bin" / "git"
-        wrapper.parent.mkdir()
-        real_git = subprocess.run(["sh", "-c", "command -v git"], capture_output=True, text=True).stdout.strip()
-        wrapper.write_text("#!/bin/sh\n"
-                           'case "$*" in *"branch -vv") echo "fatal: listing broke" >&2; exit 3;; esac\n'
-                           f'exec {real_git} "$@"\n')
-        wrapper.chmod(stat.S_IRWXU)
-        environment = dict(self.box.environment, PATH=f"{wrapper.parent}:{os.environ['PATH']}")
+        environment = self.box.failing_git('*"branch -vv"', "fatal: listing broke")
         self.assertRun(self.box.run("--show", environment=environment), "Git fetch with prune...\n",
                        "fatal: listing broke\nFailed to run git branch -vv: git branch -vv failed: exit status 3\n", 1)
 
