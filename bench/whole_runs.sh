@@ -1,10 +1,13 @@
 #!/bin/bash
 # Whole runs of twigsweep against the plain Git pipeline, on generated
 # repositories: 10,000 gone branches for the listing, 1,000 for deletion.
-# usage: bench/whole_runs.sh PROGRAM RESULTS_FOLDER
+# A second PROGRAM, when given, is timed beside the first (an earlier build).
+# usage: bench/whole_runs.sh PROGRAM RESULTS_FOLDER [EARLIER_PROGRAM]
 set -euo pipefail
 program=$(realpath "$1")
 results=$(realpath "$2")
+earlier=()
+[ $# -ge 3 ] && earlier=(-n "earlier twigsweep --show" "$(realpath "$3") --show")
 bench=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$results"
 scratch=$(mktemp -d)
@@ -40,11 +43,11 @@ deletion="$scratch/deletion/clone"
 echo "== twigsweep --show against the plain pipeline, 10,000 gone branches"
 cd "$listing"
 hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/show.json" \
-    -n "twigsweep --show" "$program --show" \
+    -n "twigsweep --show" "$program --show" "${earlier[@]}" \
     -n "git fetch --prune; git branch -vv | awk" \
     "git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}'" \
-    -n "the four Git commands twigsweep starts" \
-    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git rev-parse --abbrev-ref HEAD"
+    -n "the five Git commands twigsweep starts" \
+    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname) %(upstream)' && git rev-parse --abbrev-ref HEAD"
 
 echo
 echo "== where the time of twigsweep --show goes"
@@ -57,3 +60,19 @@ restore="cp '$scratch/deletion/config.saved' .git/config && git update-ref --std
 hyperfine --style basic --warmup 1 --runs 5 --export-json "$results/delete.json" --prepare "$restore" \
     -n "twigsweep --all --force" "printf 'y\n' | $program --all --force" \
     -n "xargs -n1 git branch -D" "xargs -n1 git branch -D < '$scratch/deletion/names'"
+
+echo
+echo "== confirming gone: listing the refs against asking Git for the tracking state,"
+echo "   1,000 live branches 3,000 commits ahead of their upstream"
+ahead="$scratch/ahead"
+make_clone "$ahead" 1000
+cd "$ahead/clone"
+base=$(git rev-parse HEAD)
+tree=$(git rev-parse "HEAD^{tree}")
+tip=$base
+for n in $(seq 3000); do tip=$(git commit-tree "$tree" -p "$tip" -m "c$n"); done
+sed "s|.*|create refs/remotes/origin/& $base|" "$ahead/names" | git update-ref --stdin
+sed "s|.*|update refs/heads/& $tip|" "$ahead/names" | git update-ref --stdin
+hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/confirm.json" \
+    -n "for-each-ref %(refname) %(upstream)" "git for-each-ref --format='%(refname) %(upstream)'" \
+    -n "for-each-ref %(upstream:track)" "git for-each-ref --format='%(refname) %(upstream:track)' refs/heads/"

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <thread>
 
 #include "child_process.h"
@@ -177,7 +176,8 @@ bool isAbsoluteEntry(std::string_view entry) {
     // "C:\dir" and "\\server\share" name the same folder from anywhere;
     // "C:dir" and "\dir" depend on the current folder or drive.
     const bool separator = entry.size() >= 3 && (entry[2] == '\\' || entry[2] == '/');
-    const bool drive = entry.size() >= 2 && std::iswalpha(static_cast<wint_t>(entry[0])) && entry[1] == ':';
+    const bool letter = entry.size() >= 2 && ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z'));
+    const bool drive = letter && entry[1] == ':';
     return (drive && separator) || entry.starts_with("\\\\") || entry.starts_with("//");
 }
 

@@ -1,8 +1,8 @@
 #include "git_access.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "child_process.h"
 #include "gone_line.h"
@@ -80,11 +80,12 @@ Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& li
     const Outcome<std::string> refs = runGit({"for-each-ref", "--format=%(refname) %(upstream)"});
     if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
     constexpr std::string_view branchPrefix = "refs/heads/";
-    std::set<std::string_view> existing;
-    std::map<std::string_view, std::string_view> upstreamOf;
+    const std::vector<std::string_view> lines = split(refs.value, '\n');
+    std::unordered_set<std::string_view> existing(lines.size());
+    std::unordered_map<std::string_view, std::string_view> upstreamOf(lines.size());
     // Ref names hold neither spaces nor line feeds, so each line is the
     // ref, one space, and its upstream or nothing.
-    for (const std::string_view line : split(refs.value, '\n')) {
+    for (const std::string_view line : lines) {
         const std::size_t space = line.find(' ');
         if (space == std::string_view::npos) continue;
         const std::string_view ref = line.substr(0, space);

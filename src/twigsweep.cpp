@@ -63,7 +63,8 @@ Failure writeNumberedList(const std::vector<std::string>& gone, const std::strin
     std::string list = "\nLocal branches found with a deleted remote (gone):\n\n";
     for (std::size_t index = 0; index < gone.size(); ++index) {
         const std::string_view marker = gone[index] == cur ? "  (current branch, skipped)" : "";
-        list += "  " + padLeft(static_cast<std::int64_t>(index + 1), 2) + ") " + gone[index] + std::string(marker) + "\n";
+        list.append("  ").append(padLeft(static_cast<std::int64_t>(index + 1), 2)).append(") ");
+        list.append(gone[index]).append(marker).append("\n");
     }
     return write(Stream::output, list);
 }

@@ -17,6 +17,8 @@ TEST(IsAbsoluteEntry, TrustsOnlyEntriesThatNameTheSameFolderFromAnywhere) {
         {"C:tools", false},      // relative to drive C's current folder
         {"\\tools", false},      // relative to the current drive
         {"C:", false},
+        {"1:\\tools", false},     // no drive has a digit for a letter
+        {"\xC3:\\tools", false},      // nor a byte that some code page reads as a letter
     };
     for (const auto& [entry, absolute] : cases) {
         EXPECT_EQ(isAbsoluteEntry(entry), absolute) << entry;

@@ -37,6 +37,7 @@ class WindowsRuns(unittest.TestCase):
         shutil.copy(FAKE_GIT, self.bin / "git.exe")
         self.answer("rev-parse_--is-inside-work-tree", out="true\n")
         self.answer("branch_-vv", out=LISTING)
+        self.refs(["Upper", "current", "old"], live=["main"])
         self.answer("rev-parse_--abbrev-ref", out="current\r\n")
 
     def answer(self, key, out="", err="", status=0):
@@ -44,6 +45,12 @@ class WindowsRuns(unittest.TestCase):
         base.with_suffix(".out").write_bytes(out.encode())
         base.with_suffix(".err").write_bytes(err.encode())
         base.with_suffix(".status").write_text(str(status))
+
+    def refs(self, gone, live=()):
+        """Git's refs: `gone` branches track upstreams that no longer exist, `live` ones existing upstreams."""
+        lines = [f"refs/heads/{name} refs/remotes/origin/{name}\n" for name in [*gone, *live]]
+        lines += [f"refs/remotes/origin/{name} \n" for name in live]
+        self.answer("for-each-ref_--format=%(refname) %(upstream)", out="".join(lines))
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = dict(os.environ, WINEDEBUG="-all", LANG="C.UTF-8",
@@ -63,6 +70,7 @@ class WindowsRuns(unittest.TestCase):
             "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
             "[fetch][--prune]",
             "[-c][color.branch=never][branch][-vv]",
+            "[-c][color.branch=never][for-each-ref][--format=%(refname) %(upstream)]",
             "[-c][color.branch=never][rev-parse][--abbrev-ref][HEAD]",
         ])
 
@@ -80,6 +88,7 @@ class WindowsRuns(unittest.TestCase):
     def test_every_name_reaches_git_as_one_word(self):
         names = ['say"hi', 'back\\"slash', "trail\\", "gr\u00fcn", "-evil"]
         self.answer("branch_-vv", out="".join(f"  {name} 1a2b3c4 [origin/x: gone]\n" for name in names))
+        self.refs(names)
         output, error, status = self.run_program(stdin=b"all\ny\n")
         self.assertEqual((error, status), ("", 0))
         self.assertTrue(output.endswith("Deleting branches...\nDone.\n"), output)
