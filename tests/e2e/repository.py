@@ -40,6 +40,23 @@ def base_environment(home: Path) -> dict:
     }
 
 
+def quoted(text: str) -> str:
+    """`text` in double quotes as Git's configuration file reads it, "#" and ";" included."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def by_bytes(names):
+    return sorted(names, key=lambda name: name.encode())
+
+
+def set_upstreams(work: Path, upstreams) -> None:
+    """Writes (branch, remote, merge) upstream settings straight into the
+    clone's configuration: any name, a leading dash included, in one go."""
+    with open(work / ".git" / "config", "a", encoding="utf-8") as config:
+        for name, remote, merge in upstreams:
+            config.write(f'[branch {quoted(name)}]\n\tremote = {remote}\n\tmerge = {quoted(merge)}\n')
+
+
 class Sandbox:
     """A temporary folder holding a bare "remote" and a clone "work" of it."""
 

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import PROGRAM, Sandbox, listing
+from repository import PROGRAM, Sandbox, by_bytes, listing, set_upstreams
 from test_dialogue import CONFIRM, TIP, final_list
 
 SEEDS = [1, 2, 3, 4]
@@ -28,15 +28,6 @@ STATES = ["gone-merged", "gone-unmerged", "live", "ahead", "behind", "no-upstrea
 PREFIXES = ["", "", "\u00a0", "\u3000", "\u2003", "-", "#", "'", "\"", "feature/", "team/a/", "ü"]
 STEMS = ["fix", "topic", "ünï", "a#b", "it's", "say\"hi\"", "100%", "x;y", "(p)", "a&b", "naïve", "日本"]
 SUFFIXES = ["", "", "\u00a0", "\u3000", "\u205f", "-1", ".v2", "'", "#"]
-
-
-def quoted(text: str) -> str:
-    """`text` in double quotes as Git's configuration file reads it, "#" and ";" included."""
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def by_bytes(names):
-    return sorted(names, key=lambda name: name.encode())
 
 
 class Differential(unittest.TestCase):
@@ -92,9 +83,7 @@ class Differential(unittest.TestCase):
             if state == "behind":
                 remote_advances.append(f"{commit(tip, 'someone else')}:refs/heads/{name}")
         box.git("update-ref", "--stdin", stdin="".join(refs))
-        with open(box.work / ".git" / "config", "a", encoding="utf-8") as config:
-            for name, remote, merge in configs:
-                config.write(f'[branch {quoted(name)}]\n\tremote = {remote}\n\tmerge = {quoted(merge)}\n')
+        set_upstreams(box.work, configs)
         box.git("push", "--quiet", "origin", *pushes)
         box.git("fetch", "--quiet", "origin")
         if remote_advances:

@@ -7,9 +7,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from wine import WINE, windows_path, wine_environment
+
 PROGRAM = os.environ.get("TWIGSWEEP", "")
 FAKE_GIT = os.environ.get("FAKE_GIT", "")
-WINE = "/usr/lib/wine/wine64"
 
 LISTING = ("  Upper   1a2b3c4 [origin/Upper: gone] Merged\r\n"
            "* current 1a2b3c4 [origin/current: gone] Here\r\n"
@@ -17,11 +18,6 @@ LISTING = ("  Upper   1a2b3c4 [origin/Upper: gone] Merged\r\n"
            "  old     1a2b3c4 [origin/old: gone] Done\r\n")
 HEADING = "Git fetch with prune...\n\nLocal branches found with a deleted remote (gone):\n\n"
 NOT_A_REPOSITORY = "Error: This is not a Git repository (or you are not inside the working tree).\n"
-
-
-def windows_path(path: Path) -> str:
-    """The path as Windows programs under Wine see it, on drive Z:."""
-    return "Z:" + str(path).replace("/", "\\")
 
 
 @unittest.skipUnless(PROGRAM and FAKE_GIT, "TWIGSWEEP and FAKE_GIT name no programs")
@@ -53,8 +49,7 @@ class WindowsRuns(unittest.TestCase):
         self.answer("for-each-ref_--format=%(refname) %(upstream)", out="".join(lines))
 
     def run_program(self, *arguments, stdin=b"", path=None):
-        environment = dict(os.environ, WINEDEBUG="-all", LANG="C.UTF-8",
-                           WINEPATH=windows_path(self.bin) if path is None else path)
+        environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
         done = subprocess.run([WINE, PROGRAM, *arguments], cwd=self.work, input=stdin, env=environment,
                               capture_output=True, timeout=120, check=False)
         return done.stdout.decode(), done.stderr.decode(), done.returncode

@@ -1,0 +1,201 @@
+"""twigsweep.exe with a real Git for Windows, under Wine, in real repositories.
+
+The repositories are made with the host's Git; their remote is a bundle file,
+which Git for Windows fetches from without any helper program. A branch is
+"deleted on the remote" by writing the bundle anew without it.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from repository import base_environment, by_bytes, listing, set_upstreams
+from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
+from test_dialogue import ASK, CANCELLED, CONFIRM, NOTHING, TIP, final_list, refusal
+from wine import WINE, windows_path, wine_environment
+
+PROGRAM = os.environ.get("TWIGSWEEP", "")
+REAL_GIT = os.environ.get("REAL_GIT", "")  # the folder holding git.exe
+
+# Names that Windows' command line or its C runtime treat specially ("^"
+# is no part of any Git name), non-ASCII
+# ones, and names with Unicode white space at an end.
+MERGED = ["100%", "a!b", "a&b", "a,b=c", "x;y", "(p)", "it's", "feature/\u00fcn\u00ef", "\u00a0nbsp", "tail\u3000"]
+DASH = "-dash"  # made with update-ref: `git branch` refuses it
+UNMERGED = "unmerged"
+CURRENT = "current-gone"
+GONE = by_bytes(MERGED + [DASH, UNMERGED, CURRENT])
+
+
+class Repositories:
+    """A source repository, its bundle as the remote, and a clone of it."""
+
+    def __init__(self, root: Path):
+        self.root = root
+        self.source = root / "source"
+        self.bundle = root / "remote.bundle"
+        self.work = root / "work"
+        self.environment = dict(base_environment(root), GIT_TEMPLATE_DIR="")
+
+    def git(self, *words: str, cwd: Path | None = None, stdin: str | None = None) -> str:
+        return subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment, input=stdin,
+                              capture_output=True, text=True, check=True).stdout
+
+    def publish(self, *branches: str) -> None:
+        """The remote from now on has these branches and no others."""
+        self.git("bundle", "create", "--quiet", str(self.bundle), *branches, cwd=self.source)
+
+    def build(self) -> None:
+        self.root.mkdir(parents=True, exist_ok=True)
+        (self.root / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n")
+        self.git("init", "--quiet", str(self.source), cwd=self.root)
+        self.git("commit", "--quiet", "--allow-empty", "-m", "first", cwd=self.source)
+        first = self.git("rev-parse", "HEAD", cwd=self.source).strip()
+        tree = self.git("rev-parse", "HEAD^{tree}", cwd=self.source).strip()
+        unmerged = self.git("commit-tree", tree, "-p", first, "-m", "work that exists nowhere else",
+                            cwd=self.source).strip()
+        refs = [f"create refs/heads/{name} {first}\n" for name in [*MERGED, DASH, CURRENT, "live"]]
+        refs.append(f"create refs/heads/{UNMERGED} {unmerged}\n")
+        self.git("update-ref", "--stdin", cwd=self.source, stdin="".join(refs))
+        self.publish("--branches")
+        # All branches at one commit would make the clone guess its HEAD.
+        self.git("clone", "--quiet", "-b", "main", str(self.bundle), str(self.work), cwd=self.root)
+        tracked = [*GONE, "live"]
+        self.git("update-ref", "--stdin",
+                 stdin="".join(f"create refs/heads/{name} refs/remotes/origin/{name}\n" for name in tracked))
+        set_upstreams(self.work, [(name, "origin", f"refs/heads/{name}") for name in tracked])
+        # Never pushed, yet its subject reads like a gone upstream.
+        local = self.git("commit-tree", tree, "-p", first, "-m", "[origin/local-only: gone] looks gone").strip()
+        self.git("update-ref", "refs/heads/local-only", local)
+        self.git("checkout", "--quiet", CURRENT)
+        self.publish("main", "live")
+        self.git("fetch", "--quiet", "--prune")
+
+    def copy_to(self, root: Path) -> "Repositories":
+        shutil.copytree(self.root, root, symlinks=True)
+        copy = Repositories(root)
+        copy.git("remote", "set-url", "origin", str(copy.bundle))
+        return copy
+
+    def branches(self) -> list[str]:
+        return [name for name in self.git("for-each-ref", "--format=%(refname:lstrip=2)", "refs/heads/").split("\n")
+                if name]
+
+
+@unittest.skipUnless(PROGRAM and REAL_GIT, "TWIGSWEEP and REAL_GIT name no programs")
+class RealGit(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._template_root = tempfile.TemporaryDirectory(prefix="twigsweep-wine-template-")
+        cls.template = Repositories(Path(cls._template_root.name) / "repositories")
+        cls.template.build()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._template_root.cleanup()
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="twigsweep-wine-")
+        self.addCleanup(folder.cleanup)
+        self.repos = self.template.copy_to(Path(folder.name) / "repositories")
+        self.search_path = windows_path(Path(REAL_GIT))
+
+    def wine(self, command, stdin=b"", cwd=None):
+        done = subprocess.run([WINE, *command], cwd=cwd or self.repos.work, input=stdin,
+                              env=wine_environment(self.repos.environment, self.search_path),
+                              capture_output=True, timeout=120, check=False)
+        return done.stdout.decode(), done.stderr.decode(), done.returncode
+
+    def run_program(self, *arguments, stdin=b"", cwd=None):
+        return self.wine([PROGRAM, *arguments], stdin, cwd)
+
+    def deleted(self, names) -> str:
+        return "".join(f"Deleted branch {name} (was {self.repos.git('rev-parse', '--short', 'refs/heads/' + name).strip()}).\n"
+                       for name in names)
+
+    def assertRemaining(self, deleted):
+        everything = by_bytes([*GONE, "live", "local-only", "main"])
+        self.assertEqual(self.repos.branches(), [name for name in everything if name not in deleted])
+
+    def test_options_decide_before_any_git_runs(self):
+        for arguments, output, error, status in [
+            (["-h"], USAGE, "", 0),
+            (["--info", "--show"], MANUAL, "", 0),
+            (["--bad", "--help"], "", "Unkown Argument: --bad\n", 2),
+            (["--h\u00e4llo"], "", "Unkown Argument: --h\u00e4llo\n", 2),
+        ]:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(self.run_program(*arguments, cwd=self.repos.root), (output, error, status))
+
+    def test_outside_a_work_tree_or_without_git_it_is_not_a_repository(self):
+        self.assertEqual(self.run_program("--show", cwd=self.repos.root), ("", NOT_A_REPOSITORY, 1))
+        self.search_path = ""
+        self.assertEqual(self.run_program("--show"), ("", NOT_A_REPOSITORY, 1))
+
+    def test_a_failed_fetch_ends_the_run(self):
+        self.repos.bundle.unlink()
+        _, git_error, git_status = self.wine(["git.exe", "fetch", "--prune"])
+        self.assertEqual(git_status, 128)
+        self.assertEqual(self.run_program("--show"),
+                         ("Git fetch with prune...\n", git_error + "Fetch failed: exit status 128\n", 1))
+
+    def test_lists_exactly_the_gone_branches_and_marks_the_checked_out_one(self):
+        self.assertEqual(self.run_program("--show"), (listing(GONE, CURRENT), "", 0))
+
+    def test_the_fetch_prunes_and_its_output_passes_through(self):
+        self.repos.publish("main")
+        self.assertEqual(self.run_program("--show"), (
+            listing(by_bytes([*GONE, "live"]), CURRENT),
+            f"From {self.repos.bundle}\n - [deleted]         (none)     -> origin/live\n", 0))
+
+    def test_nothing_gone(self):
+        for name in GONE:
+            self.repos.git("config", "--remove-section", f"branch.{name}")
+        self.assertEqual(self.run_program(), ("Git fetch with prune...\nNo gone branches found.\n", "", 0))
+
+    def test_all_deletes_every_name_as_one_word_and_reports_the_refusal(self):
+        to_delete = [name for name in GONE if name != CURRENT]
+        merged = [name for name in to_delete if name != UNMERGED]
+        expected = (listing(GONE, CURRENT) + ASK + final_list(to_delete) + CONFIRM + "\nDeleting branches...\n"
+                    + self.deleted(merged) + "\nDone, but these branches could not be deleted:\nunmerged\n" + TIP)
+        self.assertEqual(self.run_program(stdin=b"all\r\ny\r\n"), (expected, refusal(UNMERGED), 0))
+        self.assertRemaining(merged)
+
+    def test_force_deletes_unmerged_work_too(self):
+        to_delete = [name for name in GONE if name != CURRENT]
+        expected = (listing(GONE, CURRENT) + final_list(to_delete) + CONFIRM + "\nDeleting branches...\n"
+                    + self.deleted(to_delete) + "Done.\n")
+        self.assertEqual(self.run_program("--all", "--force", stdin=b"y\n"), (expected, "", 0))
+        self.assertRemaining(to_delete)
+
+    def test_a_selection_of_a_few(self):
+        chosen = [GONE[0], GONE[2], DASH]
+        numbers = ",".join(str(GONE.index(name) + 1) for name in reversed(chosen))
+        chosen = by_bytes(chosen)
+        expected = (listing(GONE, CURRENT) + ASK + final_list(chosen) + CONFIRM + "\nDeleting branches...\n"
+                    + self.deleted(chosen) + "Done.\n")
+        self.assertEqual(self.run_program(stdin=f"{numbers}\ny\n".encode()), (expected, "", 0))
+        self.assertRemaining(chosen)
+
+    def test_answers_that_delete_nothing(self):
+        current = str(GONE.index(CURRENT) + 1)
+        cases = [
+            ("\n", ASK + CANCELLED, "", 0),
+            ("", ASK, "Input failed: EOF\n", 1),
+            ("99\n", ASK, f"Invalid selection: Range outside of 1..{len(GONE)}: 99\n", 2),
+            ("1,x\n", ASK, "Invalid selection: Invalid Number: x\n", 2),
+            (f"{current}\n", ASK + NOTHING, "", 0),
+            ("1\nn\n", ASK + final_list([GONE[0]]) + CONFIRM + CANCELLED, "", 0),
+        ]
+        for answers, after_list, error, status in cases:
+            with self.subTest(answers=answers):
+                self.assertEqual(self.run_program(stdin=answers.encode()),
+                                 (listing(GONE, CURRENT) + after_list, error, status))
+                self.assertRemaining([])
+
+
+if __name__ == "__main__":
+    unittest.main()
