@@ -60,6 +60,7 @@ std::string inheritableDescriptors() {
 }
 
 TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndOnlyTheDescriptorsItWasHanded) {
+    if (std::string_view(DESCRIPTOR_PROBE).empty()) GTEST_SKIP() << "the probe is built for another machine";
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
     std::filesystem::create_directories(folder.root() / "bin");

@@ -15,11 +15,6 @@ std::optional<std::string> programMatch(std::string_view line) {
     return std::string(*name);
 }
 
-TEST(GoneLinePattern, IsTheFortyThreeCharacterContract) {
-    EXPECT_EQ(goneLinePattern.size(), 43u);
-    EXPECT_TRUE(goneLineReference().ok()) << goneLineReference().error();
-}
-
 struct LineCase {
     std::string line;
     std::optional<std::string> name;

@@ -13,6 +13,13 @@ from dataclasses import dataclass
 from pathlib import Path
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
+# For a program built for another machine: the emulator that runs it (qemu-user).
+EMULATOR = os.environ.get("TWIGSWEEP_EMULATOR", "")
+
+
+def program(*arguments: str) -> list[str]:
+    """The command that runs the built program with `arguments`."""
+    return [EMULATOR, PROGRAM, *arguments] if EMULATOR else [PROGRAM, *arguments]
 
 # Gone branches of the standard clone, in the order the program lists them.
 GONE = ["Upper", "current-gone", "merged-a", "merged-b", "unmerged"]
@@ -105,7 +112,7 @@ class Sandbox:
 
     def run(self, *arguments: str, stdin: bytes = b"", cwd: Path | None = None,
             environment: dict | None = None, merge_error: bool = False) -> Run:
-        done = subprocess.run([PROGRAM, *arguments], cwd=cwd or self.work, input=stdin,
+        done = subprocess.run(program(*arguments), cwd=cwd or self.work, input=stdin,
                               env=environment or self.environment, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT if merge_error else subprocess.PIPE, timeout=60, check=False)
         return Run(done.stdout.decode("utf-8", "surrogateescape"),

@@ -4,7 +4,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import GONE, PROGRAM, SandboxTest, listing
+from repository import GONE, SandboxTest, listing, program
 from test_dialogue import CONFIRM, final_list
 
 OUTPUT_FAILED = "Output failed: No space left on device\n"
@@ -70,7 +70,7 @@ class FailedOutput(SandboxTest):
 
     def run_into_full_device(self, *arguments, stdin=b"y\n"):
         with open("/dev/full", "wb") as full:
-            done = subprocess.run([PROGRAM, *arguments], cwd=self.box.work, env=self.box.environment,
+            done = subprocess.run(program(*arguments), cwd=self.box.work, env=self.box.environment,
                                   input=stdin, stdout=full, stderr=subprocess.PIPE, timeout=60, check=False)
         return done.stderr.decode(), done.returncode
 
@@ -89,7 +89,7 @@ class FailedOutput(SandboxTest):
 class Input(SandboxTest):
     def run_with_input_file(self, path, *arguments):
         with open(path, "rb") as source:
-            done = subprocess.run([PROGRAM, *arguments], cwd=self.box.work, env=self.box.environment,
+            done = subprocess.run(program(*arguments), cwd=self.box.work, env=self.box.environment,
                                   stdin=source, capture_output=True, timeout=60, check=False)
         return done.stdout.decode(), done.stderr.decode(), done.returncode
 
@@ -111,7 +111,7 @@ class Descriptors(SandboxTest):
         with open(trace, "wb") as log:
             fd = log.fileno()
             environment = dict(self.box.environment, GIT_TRACE=str(fd))
-            done = subprocess.run([PROGRAM, "--show"], cwd=self.box.work, env=environment, pass_fds=(fd,),
+            done = subprocess.run(program("--show"), cwd=self.box.work, env=environment, pass_fds=(fd,),
                                   capture_output=True, timeout=60, check=False)
         self.assertEqual(done.stdout.decode(), listing())
         self.assertEqual(done.stderr, b"")
@@ -123,12 +123,12 @@ class Descriptors(SandboxTest):
         # Each case closes one of the three, as `twigsweep >&-` does.
         for closed in ["0<&-", "2>&-"]:
             with self.subTest(closed=closed):
-                done = subprocess.run(["sh", "-c", f'exec "$0" --show {closed}', PROGRAM], cwd=self.box.work,
+                done = subprocess.run(["sh", "-c", f'exec "$@" --show {closed}', "sh", *program()], cwd=self.box.work,
                                       env=self.box.environment, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE if closed != "2>&-" else None, timeout=60)
                 self.assertEqual(done.stdout.decode(), listing())
                 self.assertEqual(done.returncode, 0)
-        done = subprocess.run(["sh", "-c", 'exec "$0" --all >&-', PROGRAM], cwd=self.box.work,
+        done = subprocess.run(["sh", "-c", 'exec "$@" --all >&-', "sh", *program()], cwd=self.box.work,
                               env=self.box.environment, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         self.assertEqual((done.stderr, done.returncode), (b"", 0))
         self.assertEqual(len(self.box.branches()), 8)

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import CHECKED_OUT, GONE, PROGRAM, SandboxTest, listing
+from repository import CHECKED_OUT, GONE, SandboxTest, listing, program
 
 USAGE = (
     "Usage: twigsweep [--show] [--all] [--force]\n"
@@ -184,7 +184,7 @@ class Report(SandboxTest):
         with open(self.box.work / ".git" / "config", "a") as config:
             config.write("".join(f'[branch "{name}"]\n\tremote = origin\n\tmerge = refs/heads/{name}\n'
                                  for name in names))
-        child = subprocess.Popen([PROGRAM, "--show"], cwd=self.box.work, env=self.box.environment,
+        child = subprocess.Popen(program("--show"), cwd=self.box.work, env=self.box.environment,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(child.stdout.read(1), b"G")
         child.stdout.close()

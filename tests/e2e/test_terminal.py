@@ -6,7 +6,7 @@ import select
 import time
 import unittest
 
-from repository import PROGRAM, SandboxTest, listing
+from repository import SandboxTest, listing, program
 
 
 class Terminal:
@@ -16,7 +16,8 @@ class Terminal:
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(cwd)
-            os.execve(PROGRAM, [PROGRAM, *arguments], environment)
+            command = program(*arguments)
+            os.execve(command[0], command, environment)
         self.screen = b""
 
     def wait_for(self, text: str, timeout: float = 30) -> None:

@@ -63,7 +63,7 @@ class Installed(unittest.TestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn("   2) current-gone  (current branch, skipped)\n", shown.stdout)
         for command in [["git", "help", "twigsweep"], ["git", "twigsweep", "--help"],
-                        ["man", "-l", str(prefix / "share" / "man" / "man1" / "twigsweep.1")]]:
+                        ["man", "-l", str(prefix / "share" / "man" / "man1" / "twigsweep.1.gz")]]:
             with self.subTest(command=command):
                 page = run(command, env=environment)
                 self.assertEqual(page.returncode, 0, page.stderr)
@@ -78,7 +78,11 @@ class Installed(unittest.TestCase):
         self.assertEqual(run(["dpkg-deb", "-x", str(package), str(unpacked)]).returncode, 0)
         self.assertEqual(run([str(unpacked / "usr" / "bin" / "twigsweep"), "--help"]).stdout, usage_text())
         self.assertEqual(os.readlink(unpacked / "usr" / "bin" / "git-twigsweep"), "twigsweep")
-        self.assertTrue((unpacked / "usr" / "share" / "man" / "man1" / "twigsweep.1").is_file())
+        self.assertTrue((unpacked / "usr" / "share" / "man" / "man1" / "twigsweep.1.gz").is_file())
+        # Debian's own check passes; what it would say otherwise is explained
+        # in packaging/lintian-overrides.
+        checked = run(["lintian", "--fail-on", "error,warning", str(package)])
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
 
 if __name__ == "__main__":
