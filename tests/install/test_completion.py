@@ -66,7 +66,7 @@ class Completion(unittest.TestCase):
         # terminal; tmux is that terminal.
         server = ["tmux", "-u", "-f", "/dev/null", "-L", f"twigsweep-{uuid.uuid4().hex}"]
         rc = self.root / "zshrc"
-        rc.write_text(f"fpath=({self.prefix / 'share' / 'zsh' / 'vendor-completions'} $fpath)\n"
+        rc.write_text(f"fpath=({self.prefix / 'share' / 'zsh' / 'site-functions'} $fpath)\n"
                       "autoload -U compinit && compinit -u -D\nPS1='%% '\n")
         settings = [f"{key}={value}" for key, value in self.environment.items()]
         subprocess.run([*server, "new-session", "-d", "-x", "160", "-y", "40",

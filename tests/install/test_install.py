@@ -78,7 +78,12 @@ class Installed(unittest.TestCase):
         self.assertEqual(run(["dpkg-deb", "-x", str(package), str(unpacked)]).returncode, 0)
         self.assertEqual(run([str(unpacked / "usr" / "bin" / "twigsweep"), "--help"]).stdout, usage_text())
         self.assertEqual(os.readlink(unpacked / "usr" / "bin" / "git-twigsweep"), "twigsweep")
-        self.assertTrue((unpacked / "usr" / "share" / "man" / "man1" / "twigsweep.1.gz").is_file())
+        share = unpacked / "usr" / "share"
+        for document in ["man/man1/twigsweep.1.gz", "doc/twigsweep/copyright", "doc/twigsweep/changelog.Debian.gz",
+                         "bash-completion/completions/twigsweep", "zsh/vendor-completions/_twigsweep",
+                         "zsh/vendor-completions/_git-twigsweep", "fish/vendor_completions.d/twigsweep.fish",
+                         "fish/vendor_conf.d/twigsweep.fish"]:
+            self.assertTrue((share / document).is_file(), document)
         # Debian's own check passes; what it would say otherwise is explained
         # in packaging/lintian-overrides.
         checked = run(["lintian", "--fail-on", "error,warning", str(package)])
