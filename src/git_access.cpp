@@ -83,14 +83,16 @@ Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& li
     const std::vector<std::string_view> lines = split(refs.value, '\n');
     std::unordered_set<std::string_view> existing(lines.size());
     std::unordered_map<std::string_view, std::string_view> upstreamOf(lines.size());
-    // Ref names hold neither spaces nor line feeds, so each line is the
-    // ref, one space, and its upstream or nothing.
-    for (const std::string_view line : lines) {
-        const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos) continue;
+    // Ref names hold no white space, so each line is the ref, one space,
+    // and its upstream or nothing, with a carriage return where Git ends
+    // lines that way.
+    for (std::string_view line : lines) {
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.empty()) continue;
+        const std::size_t space = std::min(line.find(' '), line.size());
         const std::string_view ref = line.substr(0, space);
+        const std::string_view upstream = line.substr(std::min(space + 1, line.size()));
         existing.insert(ref);
-        const std::string_view upstream = line.substr(space + 1);
         if (ref.starts_with(branchPrefix) && !upstream.empty()) upstreamOf[ref.substr(branchPrefix.size())] = upstream;
     }
     std::vector<std::string> gone;

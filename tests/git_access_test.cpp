@@ -143,6 +143,14 @@ TEST(ConfirmGone, KeepsTheListedBranchesWhoseConfiguredUpstreamNamesNoRef) {
     EXPECT_EQ(logOf(folder), "C|-c color.branch=never for-each-ref --format=%(refname) %(upstream)\n");
 }
 
+TEST(ConfirmGone, ReadsCarriageReturnLineEndsTheSame) {
+    const ScratchFolder folder;
+    fakeGit(folder, "printf 'refs/heads/gone refs/remotes/origin/gone\\r\\nrefs/heads/main \\r\\n'"
+                    "'refs/heads/local refs/heads/main\\r\\nrefs/heads/live refs/remotes/origin/live\\r\\n'"
+                    "'refs/remotes/origin/live\\r\\n'");
+    EXPECT_EQ(confirmGone({"gone", "live", "local", "main"}).value, (std::vector<std::string>{"gone"}));
+}
+
 TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     const ScratchFolder folder;
     fakeGit(folder, "echo 'refs/heads/gone refs/remotes/origin/gone'; echo 'fatal: no refs' >&2; exit 128");
