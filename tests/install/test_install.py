@@ -48,6 +48,12 @@ class Installed(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.root = Path(folder.name)
 
+    def debian_package(self) -> Path:
+        packaged = run(["cpack", "--config", str(BUILD / "CPackConfig.cmake"), "-G", "DEB", "-B", str(self.root)])
+        self.assertEqual(packaged.returncode, 0, packaged.stdout + packaged.stderr)
+        [package] = self.root.glob("*.deb")
+        return package
+
     def test_install_gives_twigsweep_git_twigsweep_and_the_page(self):
         prefix = self.root / "prefix"
         installed = run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)])
@@ -70,9 +76,7 @@ class Installed(unittest.TestCase):
                 self.assertIn("delete local Git branches whose upstream is gone", page.stdout)
 
     def test_the_debian_package_installs_and_runs(self):
-        packaged = run(["cpack", "--config", str(BUILD / "CPackConfig.cmake"), "-G", "DEB", "-B", str(self.root)])
-        self.assertEqual(packaged.returncode, 0, packaged.stdout + packaged.stderr)
-        [package] = self.root.glob("*.deb")
+        package = self.debian_package()
         self.assertIn("Depends: git", run(["dpkg-deb", "--info", str(package)]).stdout)
         unpacked = self.root / "unpacked"
         self.assertEqual(run(["dpkg-deb", "-x", str(package), str(unpacked)]).returncode, 0)
@@ -84,8 +88,12 @@ class Installed(unittest.TestCase):
                          "zsh/vendor-completions/_git-twigsweep", "fish/vendor_completions.d/twigsweep.fish",
                          "fish/vendor_conf.d/twigsweep.fish"]:
             self.assertTrue((share / document).is_file(), document)
-        # Debian's own check passes; what it would say otherwise is explained
-        # in packaging/lintian-overrides.
+
+    @unittest.skipUnless(os.environ.get("TWIGSWEEP_STATIC") == "ON",
+                         "lintian judges the package as it ships, with the program linked statically")
+    def test_the_debian_package_passes_debians_own_check(self):
+        package = self.debian_package()
+        # What it would say otherwise is explained in packaging/lintian-overrides.
         checked = run(["lintian", "--fail-on", "error,warning", str(package)])
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
