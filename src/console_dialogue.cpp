@@ -7,7 +7,7 @@
 
 Outcome<std::string> readLine(LineReader& reader, std::string_view prompt) {
     // A prompt nobody sees does not change the answer that is typed.
-    (void)write(Stream::output, prompt);
+    write(Stream::output, prompt);
     std::size_t searched = 0;
     for (;;) {
         const std::size_t lineFeed = reader.pending.find('\n', searched);

@@ -4,9 +4,6 @@
 
 namespace {
 
-// `\s` of the pattern is exactly Git's padding: vertical tab is not among it.
-constexpr auto isPatternSpace = isGitPadding;
-
 bool isLowerHex(char c) noexcept {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
@@ -25,14 +22,15 @@ bool skipRun(std::string_view line, std::size_t& at, Predicate belongs) noexcept
 }  // namespace
 
 std::optional<std::string_view> matchGoneLine(std::string_view line) noexcept {
-    constexpr auto notSpace = [](char c) noexcept { return !isPatternSpace(c); };
+    // `\s` of the pattern is exactly Git's padding: vertical tab is not among it.
+    constexpr auto notSpace = [](char c) noexcept { return !isGitPadding(c); };
     std::size_t at = 0;
-    skipRun(line, at, isPatternSpace);
+    skipRun(line, at, isGitPadding);
     const std::size_t nameStart = at;
     if (!skipRun(line, at, notSpace)) return std::nullopt;
     const std::string_view name = line.substr(nameStart, at - nameStart);
-    if (!skipRun(line, at, isPatternSpace) || !skipRun(line, at, isLowerHex) ||
-        !skipRun(line, at, isPatternSpace)) {
+    if (!skipRun(line, at, isGitPadding) || !skipRun(line, at, isLowerHex) ||
+        !skipRun(line, at, isGitPadding)) {
         return std::nullopt;
     }
     if (at == line.size() || line[at] != '[') return std::nullopt;

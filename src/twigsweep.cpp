@@ -47,11 +47,18 @@ constexpr std::string_view manualCommandsText =
 
 constexpr std::string_view cancelledText = "Cancelled, nothing was deleted.\n";
 
+// Reports a failure as one labelled line on standard error and gives the
+// status the run ends with. Where that line cannot be written there is
+// nothing left to tell, so its own outcome is not looked at.
+int endWithFailure(std::string_view label, const Failure& failure, int status) {
+    writeLine(Stream::error, {label, failure.text()});
+    return status;
+}
+
 // A run whose report cannot be written must not go on as if it had been
 // read: nobody saw the list that a deletion would act on.
 int outputFailed(const Failure& failure) {
-    (void)writeLine(Stream::error, {"Output failed:", failure.text()});
-    return exitEnvironmentFailed;
+    return endWithFailure("Output failed:", failure, exitEnvironmentFailed);
 }
 
 // `status`, unless writing what the run ends with failed.
@@ -81,16 +88,10 @@ Choice askSelection(LineReader& reader, std::int64_t count) {
         return {{}, outputFailed(written)};
     }
     const Outcome<std::string> in = readLine(reader, "Selection: ");
-    if (in.failure) {
-        (void)writeLine(Stream::error, {"Input failed:", in.failure.text()});
-        return {{}, exitEnvironmentFailed};
-    }
+    if (in.failure) return {{}, endWithFailure("Input failed:", in.failure, exitEnvironmentFailed)};
     if (trim(in.value).empty()) return {{}, endWith(write(Stream::output, cancelledText), exitSuccess)};
     Outcome<std::set<std::int64_t>> selected = parseSelection(in.value, count);
-    if (selected.failure) {
-        (void)writeLine(Stream::error, {"Invalid selection:", selected.failure.text()});
-        return {{}, exitWrongUsage};
-    }
+    if (selected.failure) return {{}, endWithFailure("Invalid selection:", selected.failure, exitWrongUsage)};
     return {std::move(selected.value), std::nullopt};
 }
 
@@ -160,34 +161,27 @@ int main(int argc, char** argv) {
         } else if (argument == "-h" || argument == "--help") {
             return endWith(write(Stream::output, usageText), exitSuccess);
         } else {
-            (void)write(Stream::error, "Unkown Argument: " + argument + "\n");
+            write(Stream::error, "Unkown Argument: " + argument + "\n");
             return exitWrongUsage;
         }
     }
     if (info) return endWith(write(Stream::output, manualCommandsText), exitSuccess);
 
     if (!inGitRepo()) {
-        (void)writeLine(Stream::error, {"Error: This is not a Git repository (or you are not inside the working tree)."});
+        writeLine(Stream::error, {"Error: This is not a Git repository (or you are not inside the working tree)."});
         return exitEnvironmentFailed;
     }
     // Announced even when Git then cannot start, so the failure below has
     // its context.
     if (const Failure written = writeLine(Stream::output, {"Git fetch with prune..."})) return outputFailed(written);
-    if (const Failure fetched = fetchPrune()) {
-        (void)writeLine(Stream::error, {"Fetch failed:", fetched.text()});
-        return exitEnvironmentFailed;
-    }
+    if (const Failure fetched = fetchPrune()) return endWithFailure("Fetch failed:", fetched, exitEnvironmentFailed);
     const Outcome<std::string> vv = runGit({"branch", "-vv"});
-    if (vv.failure) {
-        (void)writeLine(Stream::error, {"Failed to run git branch -vv:", vv.failure.text()});
-        return exitEnvironmentFailed;
-    }
+    if (vv.failure) return endWithFailure("Failed to run git branch -vv:", vv.failure, exitEnvironmentFailed);
     std::vector<std::string> gone = parseGoneBranches(vv.value);
     if (!gone.empty()) {
         Outcome<std::vector<std::string>> confirmed = confirmGone(gone);
         if (confirmed.failure) {
-            (void)writeLine(Stream::error, {"Failed to run git for-each-ref:", confirmed.failure.text()});
-            return exitEnvironmentFailed;
+            return endWithFailure("Failed to run git for-each-ref:", confirmed.failure, exitEnvironmentFailed);
         }
         gone = std::move(confirmed.value);
     }

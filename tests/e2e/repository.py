@@ -11,6 +11,7 @@ import tempfile
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
+from typing import BinaryIO
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
 # For a program built for another machine: the emulator that runs it (qemu-user).
@@ -110,18 +111,21 @@ class Sandbox:
         wrapper.chmod(0o700)
         return dict(self.environment, PATH=f"{wrapper.parent}:{os.environ['PATH']}")
 
-    def run(self, *arguments: str, stdin: bytes = b"", cwd: Path | None = None,
-            environment: dict | None = None, merge_error: bool = False) -> Run:
-        done = subprocess.run(program(*arguments), cwd=cwd or self.work, input=stdin,
-                              env=environment or self.environment, stdout=subprocess.PIPE,
+    def run(self, *arguments: str, stdin: bytes | BinaryIO = b"", cwd: Path | None = None,
+            environment: dict | None = None, merge_error: bool = False, stdout=subprocess.PIPE,
+            pass_fds=()) -> Run:
+        """Runs the program here. `stdin` is the bytes it reads or a file to
+        read from; `stdout` may be a file to write to instead of the capture."""
+        given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+        done = subprocess.run(program(*arguments), cwd=cwd or self.work, **given,
+                              env=environment or self.environment, stdout=stdout, pass_fds=pass_fds,
                               stderr=subprocess.STDOUT if merge_error else subprocess.PIPE, timeout=60, check=False)
-        return Run(done.stdout.decode("utf-8", "surrogateescape"),
+        return Run((done.stdout or b"").decode("utf-8", "surrogateescape"),
                    (done.stderr or b"").decode("utf-8", "surrogateescape"), done.returncode)
 
 
-def build_standard_clone(root: Path) -> None:
-    """A remote and a clone with merged and unmerged gone branches, a gone
-    branch checked out, a branch without upstream and one whose upstream lives."""
+def start_clone(root: Path) -> Sandbox:
+    """A bare remote and a clone of it in `root`, with one commit on main, pushed."""
     box = Sandbox(root)
     root.mkdir(parents=True, exist_ok=True)
     (root / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n")
@@ -129,6 +133,13 @@ def build_standard_clone(root: Path) -> None:
     box.git("clone", "--quiet", str(box.remote), str(box.work), cwd=root)
     box.git("commit", "--quiet", "--allow-empty", "-m", "first")
     box.git("push", "--quiet", "-u", "origin", "main")
+    return box
+
+
+def build_standard_clone(root: Path) -> None:
+    """A remote and a clone with merged and unmerged gone branches, a gone
+    branch checked out, a branch without upstream and one whose upstream lives."""
+    box = start_clone(root)
     for name in ["Upper", "current-gone", "merged-a", "merged-b", "live"]:
         box.git("branch", name)
     box.git("checkout", "--quiet", "-b", "unmerged")

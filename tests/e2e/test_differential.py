@@ -13,7 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import PROGRAM, Sandbox, by_bytes, listing, set_upstreams
+from repository import PROGRAM, Sandbox, by_bytes, listing, set_upstreams, start_clone
 from test_dialogue import CONFIRM, TIP, final_list
 
 SEEDS = [1, 2, 3, 4]
@@ -44,13 +44,7 @@ class Differential(unittest.TestCase):
     def make_state(self, seed: int) -> tuple[Sandbox, str]:
         """A remote and a clone in the state the seed picks; returns the clone and its checked-out branch."""
         rng = random.Random(seed)
-        box = Sandbox(self.root / f"seed-{seed}")
-        box.root.mkdir()
-        (box.root / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n")
-        box.git("init", "--quiet", "--bare", str(box.remote), cwd=box.root)
-        box.git("clone", "--quiet", str(box.remote), str(box.work), cwd=box.root)
-        box.git("commit", "--quiet", "--allow-empty", "-m", "first")
-        box.git("push", "--quiet", "-u", "origin", "main")
+        box = start_clone(self.root / f"seed-{seed}")
         tree = box.git("rev-parse", "HEAD^{tree}").strip()
         base = box.git("rev-parse", "HEAD").strip()
 
@@ -88,7 +82,7 @@ class Differential(unittest.TestCase):
         box.git("fetch", "--quiet", "origin")
         if remote_advances:
             box.git("push", "--quiet", "origin", *remote_advances)
-        # Others delete the gone ones on the remote; the fetch of the run prunes them.
+        # Others delete the gone ones on the remote; a later fetch prunes them.
         box.git("push", "--quiet", str(box.remote), *deletions)
         for name in (n for n, s in states.items() if s == "ahead"):
             box.git("update-ref", f"refs/heads/{name}", commit(f"refs/heads/{name}", "unpushed"))

@@ -68,11 +68,10 @@ class Names(SandboxTest):
 class FailedOutput(SandboxTest):
     """Output that cannot be written ends the run with status 1."""
 
-    def run_into_full_device(self, *arguments, stdin=b"y\n"):
+    def run_into_full_device(self, *arguments):
         with open("/dev/full", "wb") as full:
-            done = subprocess.run(program(*arguments), cwd=self.box.work, env=self.box.environment,
-                                  input=stdin, stdout=full, stderr=subprocess.PIPE, timeout=60, check=False)
-        return done.stderr.decode(), done.returncode
+            run = self.box.run(*arguments, stdin=b"y\n", stdout=full)
+        return run.error, run.status
 
     def test_every_kind_of_run_reports_it(self):
         for arguments in [["--show"], ["--info"], ["-h"], ["--all", "--force"], []]:
@@ -87,21 +86,19 @@ class FailedOutput(SandboxTest):
 
 
 class Input(SandboxTest):
-    def run_with_input_file(self, path, *arguments):
-        with open(path, "rb") as source:
-            done = subprocess.run(program(*arguments), cwd=self.box.work, env=self.box.environment,
-                                  stdin=source, capture_output=True, timeout=60, check=False)
-        return done.stdout.decode(), done.stderr.decode(), done.returncode
+    def run_on_endless_input(self, *arguments):
+        with open("/dev/zero", "rb") as zeros:
+            return self.box.run(*arguments, stdin=zeros)
 
     def test_endless_input_fails_cleanly(self):
-        output, error, status = self.run_with_input_file("/dev/zero")
-        self.assertEqual((error, status), ("Input failed: line too long\n", 1))
-        self.assertTrue(output.endswith("Selection: "))
+        run = self.run_on_endless_input()
+        self.assertEqual((run.error, run.status), ("Input failed: line too long\n", 1))
+        self.assertTrue(run.output.endswith("Selection: "))
 
     def test_endless_input_refuses_the_confirmation(self):
-        output, error, status = self.run_with_input_file("/dev/zero", "--all", "--force")
-        self.assertEqual((error, status), ("", 0))
-        self.assertTrue(output.endswith(CONFIRM + "Cancelled, nothing was deleted.\n"))
+        run = self.run_on_endless_input("--all", "--force")
+        self.assertEqual((run.error, run.status), ("", 0))
+        self.assertTrue(run.output.endswith(CONFIRM + "Cancelled, nothing was deleted.\n"))
         self.assertEqual(len(self.box.branches()), 8)
 
 
@@ -110,12 +107,8 @@ class Descriptors(SandboxTest):
         trace = self.box.root / "trace.log"
         with open(trace, "wb") as log:
             fd = log.fileno()
-            environment = dict(self.box.environment, GIT_TRACE=str(fd))
-            done = subprocess.run(program("--show"), cwd=self.box.work, env=environment, pass_fds=(fd,),
-                                  capture_output=True, timeout=60, check=False)
-        self.assertEqual(done.stdout.decode(), listing())
-        self.assertEqual(done.stderr, b"")
-        self.assertEqual(done.returncode, 0)
+            run = self.box.run("--show", environment=dict(self.box.environment, GIT_TRACE=str(fd)), pass_fds=(fd,))
+        self.assertRun(run, listing())
         self.assertIn("trace: built-in: git fetch --prune", trace.read_text())
         self.assertIn("trace: built-in: git branch -vv", trace.read_text())
 

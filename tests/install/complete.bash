@@ -9,8 +9,8 @@ COMP_CWORD=$(($# - 1))
 COMP_LINE="$*"
 COMP_POINT=${#COMP_LINE}
 _completion_loader "$1"
-spec=$(complete -p "$1")
-function=${spec##*-F }
+registered=$(complete -p "$1")
+function=${registered##*-F }
 function=${function%% *}
 "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 printf '%s\n' "${COMPREPLY[@]}"

@@ -2,13 +2,14 @@
 folder of its own, for `twigsweep` and for `git twigsweep`."""
 
 import os
-import shutil
 import subprocess
+import sys
 import tempfile
-import time
 import unittest
-import uuid
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
+from tmux_pane import Pane  # noqa: E402
 
 BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
 OPTIONS = ["--all", "--force", "--help", "--info", "--show"]
@@ -64,26 +65,21 @@ class Completion(unittest.TestCase):
     def test_zsh(self):
         # zsh lists the matches below the line when Tab is pressed in a real
         # terminal; tmux is that terminal.
-        server = ["tmux", "-u", "-f", "/dev/null", "-L", f"twigsweep-{uuid.uuid4().hex}"]
         rc = self.root / "zshrc"
         rc.write_text(f"fpath=({self.prefix / 'share' / 'zsh' / 'site-functions'} $fpath)\n"
                       "autoload -U compinit && compinit -u -D\nPS1='%% '\n")
-        settings = [f"{key}={value}" for key, value in self.environment.items()]
-        subprocess.run([*server, "new-session", "-d", "-x", "160", "-y", "40",
-                        "env", "-i", *settings, "zsh", "-f", "-i"], check=True)
-        self.addCleanup(subprocess.run, [*server, "kill-server"], capture_output=True, check=False)
-        subprocess.run([*server, "send-keys", f"source {rc}; clear", "Enter"], check=True)
+        pane = Pane(["zsh", "-f", "-i"], self.root, self.environment)
+        self.addCleanup(pane.close)
+        pane.type(f"source {rc}; clear", "Enter")
+
+        def offers(screen: str) -> list[str]:
+            return [row.split()[0] for row in screen.splitlines() if row.startswith("--")]
+
         for line, expected in [("twigsweep --", OPTIONS), ("git twigsweep --", OPTIONS)]:
             with self.subTest(line=line):
-                subprocess.run([*server, "send-keys", "C-u", "C-l", line, "Tab"], check=True)
-                offered = []
-                deadline = time.monotonic() + 30
-                while len(offered) < len(expected) and time.monotonic() < deadline:
-                    time.sleep(0.2)
-                    screen = subprocess.run([*server, "capture-pane", "-p"], capture_output=True, text=True,
-                                            check=True).stdout
-                    offered = [row.split()[0] for row in screen.splitlines() if row.startswith("--")]
-                self.assertOffers(offered, expected)
+                pane.type("C-u", "C-l", line, "Tab")
+                screen = pane.wait_until(lambda shown: len(offers(shown)) >= len(expected), "the offers", 30)
+                self.assertOffers(offers(screen), expected)
 
 
 if __name__ == "__main__":

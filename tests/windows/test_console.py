@@ -2,52 +2,13 @@
 (here a tmux pane) a console, so the list and prompts go through
 WriteConsoleW and the answers through ReadConsoleW, as on Windows."""
 
-import shlex
-import subprocess
 import tempfile
-import time
 import unittest
-import uuid
 from pathlib import Path
 
 from test_real_git import CURRENT, GONE, PROGRAM, REAL_GIT, Repositories
+from tmux_pane import ENDED, Pane
 from wine import WINE, windows_path, wine_environment
-
-ENDED = "twigsweep ended with status "
-
-
-class Pane:
-    """A program running in a tmux pane of its own server, read as a screen."""
-
-    def __init__(self, command: list[str], cwd: Path, environment: dict):
-        self.server = ["tmux", "-u", "-f", "/dev/null", "-L", f"twigsweep-{uuid.uuid4().hex}"]
-        settings = " ".join(f"{key}={shlex.quote(value)}" for key, value in environment.items())
-        # Windows has no job control: Ctrl+Z must reach the program as a
-        # character instead of suspending it, as the terminal would.
-        script = f"stty susp undef; env -i {settings} {shlex.join(command)}; echo '{ENDED}'$?; sleep 600"
-        subprocess.run([*self.server, "new-session", "-d", "-x", "160", "-y", "60", "-c", str(cwd), script],
-                       check=True)
-
-    def screen(self) -> str:
-        """The pane's text; tmux drops the spaces at the end of each line."""
-        done = subprocess.run([*self.server, "capture-pane", "-p", "-J", "-S", "-"], capture_output=True,
-                              text=True, check=True)
-        return done.stdout
-
-    def wait_for(self, text: str, timeout: float = 60) -> str:
-        deadline = time.monotonic() + timeout
-        while text not in (screen := self.screen()):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"never saw {text!r}; screen:\n{screen}")
-            time.sleep(0.1)
-        return screen
-
-    def type(self, *keys: str) -> None:
-        subprocess.run([*self.server, "send-keys", *keys], check=True)
-
-    def close(self) -> None:
-        subprocess.run([*self.server, "kill-server"], check=False, capture_output=True)
-
 
 @unittest.skipUnless(PROGRAM and REAL_GIT, "TWIGSWEEP and REAL_GIT name no programs")
 class Console(unittest.TestCase):
@@ -57,7 +18,9 @@ class Console(unittest.TestCase):
         self.repos = Repositories(Path(folder.name) / "repositories")
         self.repos.build()
         environment = wine_environment(self.repos.environment, windows_path(Path(REAL_GIT)))
-        self.pane = Pane([WINE, PROGRAM], self.repos.work, environment)
+        # Windows has no job control: Ctrl+Z must reach the program as a
+        # character instead of suspending it, as the terminal would.
+        self.pane = Pane([WINE, PROGRAM], self.repos.work, environment, before="stty susp undef; ")
         self.addCleanup(self.pane.close)
 
     def lines(self, screen: str) -> list[str]:

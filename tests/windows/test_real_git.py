@@ -12,7 +12,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import base_environment, by_bytes, listing, set_upstreams
+from repository import Sandbox, by_bytes, listing, set_upstreams
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
 from test_dialogue import ASK, CANCELLED, CONFIRM, NOTHING, TIP, final_list, refusal
 from wine import WINE, windows_path, wine_environment
@@ -30,23 +30,18 @@ CURRENT = "current-gone"
 GONE = by_bytes(MERGED + [DASH, UNMERGED, CURRENT])
 
 
-class Repositories:
+class Repositories(Sandbox):
     """A source repository, its bundle as the remote, and a clone of it."""
 
     def __init__(self, root: Path):
-        self.root = root
+        super().__init__(root)
         self.source = root / "source"
-        self.bundle = root / "remote.bundle"
-        self.work = root / "work"
-        self.environment = dict(base_environment(root), GIT_TEMPLATE_DIR="")
-
-    def git(self, *words: str, cwd: Path | None = None, stdin: str | None = None) -> str:
-        return subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment, input=stdin,
-                              capture_output=True, text=True, check=True).stdout
+        self.remote = root / "remote.bundle"
+        self.environment["GIT_TEMPLATE_DIR"] = ""
 
     def publish(self, *branches: str) -> None:
         """The remote from now on has these branches and no others."""
-        self.git("bundle", "create", "--quiet", str(self.bundle), *branches, cwd=self.source)
+        self.git("bundle", "create", "--quiet", str(self.remote), *branches, cwd=self.source)
 
     def build(self) -> None:
         self.root.mkdir(parents=True, exist_ok=True)
@@ -62,7 +57,7 @@ class Repositories:
         self.git("update-ref", "--stdin", cwd=self.source, stdin="".join(refs))
         self.publish("--branches")
         # All branches at one commit would make the clone guess its HEAD.
-        self.git("clone", "--quiet", "-b", "main", str(self.bundle), str(self.work), cwd=self.root)
+        self.git("clone", "--quiet", "-b", "main", str(self.remote), str(self.work), cwd=self.root)
         tracked = [*GONE, "live"]
         self.git("update-ref", "--stdin",
                  stdin="".join(f"create refs/heads/{name} refs/remotes/origin/{name}\n" for name in tracked))
@@ -77,12 +72,8 @@ class Repositories:
     def copy_to(self, root: Path) -> "Repositories":
         shutil.copytree(self.root, root, symlinks=True)
         copy = Repositories(root)
-        copy.git("remote", "set-url", "origin", str(copy.bundle))
+        copy.git("remote", "set-url", "origin", str(copy.remote))
         return copy
-
-    def branches(self) -> list[str]:
-        return [name for name in self.git("for-each-ref", "--format=%(refname:lstrip=2)", "refs/heads/").split("\n")
-                if name]
 
 
 @unittest.skipUnless(PROGRAM and REAL_GIT, "TWIGSWEEP and REAL_GIT name no programs")
@@ -136,7 +127,7 @@ class RealGit(unittest.TestCase):
         self.assertEqual(self.run_program("--show"), ("", NOT_A_REPOSITORY, 1))
 
     def test_a_failed_fetch_ends_the_run(self):
-        self.repos.bundle.unlink()
+        self.repos.remote.unlink()
         _, git_error, git_status = self.wine(["git.exe", "fetch", "--prune"])
         self.assertEqual(git_status, 128)
         self.assertEqual(self.run_program("--show"),
@@ -149,7 +140,7 @@ class RealGit(unittest.TestCase):
         self.repos.publish("main")
         self.assertEqual(self.run_program("--show"), (
             listing(by_bytes([*GONE, "live"]), CURRENT),
-            f"From {self.repos.bundle}\n - [deleted]         (none)     -> origin/live\n", 0))
+            f"From {self.repos.remote}\n - [deleted]         (none)     -> origin/live\n", 0))
 
     def test_nothing_gone(self):
         for name in GONE:
