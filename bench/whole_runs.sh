@@ -47,7 +47,7 @@ hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/show.json" 
     -n "git fetch --prune; git branch -vv | awk" \
     "git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}'" \
     -n "the five Git commands twigsweep starts" \
-    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname) %(upstream)' && git rev-parse --abbrev-ref HEAD"
+    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00' && git symbolic-ref --quiet HEAD"
 
 echo
 echo "== where the time of twigsweep --show goes"
@@ -74,5 +74,5 @@ for n in $(seq 3000); do tip=$(git commit-tree "$tree" -p "$tip" -m "c$n"); done
 sed "s|.*|create refs/remotes/origin/& $base|" "$ahead/names" | git update-ref --stdin
 sed "s|.*|update refs/heads/& $tip|" "$ahead/names" | git update-ref --stdin
 hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/confirm.json" \
-    -n "for-each-ref %(refname) %(upstream)" "git for-each-ref --format='%(refname) %(upstream)'" \
+    -n "for-each-ref %(refname)%00%(upstream)%00" "git for-each-ref --format='%(refname)%00%(upstream)%00'" \
     -n "for-each-ref %(upstream:track)" "git for-each-ref --format='%(refname) %(upstream:track)' refs/heads/"

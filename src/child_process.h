@@ -24,10 +24,18 @@ struct ChildCommand {
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// How a child's run ended.
+enum class ChildEnd {
+    exited,      // it ran and returned an exit status, 0 or not
+    brokenPipe,  // killed by SIGPIPE: a reader of its output went away
+    abnormal,    // not found, not started, killed by another signal, or lost
+};
+
 struct ChildResult {
     std::string output;  // captured standard output, if asked for
     std::string error;   // captured standard error, if asked for
     Failure failure;     // the program was not found, not started, or did not exit with 0
+    ChildEnd end = ChildEnd::abnormal;
 };
 
 // Starts the command in the current directory with the null device as its

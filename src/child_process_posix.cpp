@@ -116,31 +116,40 @@ Failure drain(std::array<Descriptor*, 2> sources, std::array<std::string*, 2> si
     }
 }
 
-Failure waitFor(pid_t pid) {
+// Waits for the child's end and records how it came.
+void waitFor(pid_t pid, ChildResult& result) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return systemFailure("waitpid", errno);
+        if (errno != EINTR) {
+            result.failure = systemFailure("waitpid", errno);
+            return;
+        }
     }
     if (WIFEXITED(status)) {
         const int code = WEXITSTATUS(status);
-        return code == 0 ? Failure{} : Failure::because(exitStatusText(static_cast<std::uint64_t>(code)));
+        result.end = ChildEnd::exited;
+        if (code != 0) result.failure = Failure::because(exitStatusText(static_cast<std::uint64_t>(code)));
+        return;
     }
     const int signal = WTERMSIG(status);
-    return Failure::because("killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")");
+    result.end = signal == SIGPIPE ? ChildEnd::brokenPipe : ChildEnd::abnormal;
+    result.failure =
+        Failure::because("killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")");
 }
 
-// Spawn settings that give the child a clean start: no blocked signals and
-// every signal at its default, SIGPIPE included, which this program ignores.
+// Spawn settings that undo, for the child, the one change this program
+// makes to its own signals: SIGPIPE, which it ignores, is back at its
+// default. Every other disposition and the signal mask pass on as the
+// program was given them, so a caller's `nohup` protects Git as well.
 class SpawnAttributes {
 public:
     SpawnAttributes() {
         ::posix_spawnattr_init(&attributes_);
         sigset_t signals;
         sigemptyset(&signals);
-        ::posix_spawnattr_setsigmask(&attributes_, &signals);
-        sigfillset(&signals);
+        sigaddset(&signals, SIGPIPE);
         ::posix_spawnattr_setsigdefault(&attributes_, &signals);
-        ::posix_spawnattr_setflags(&attributes_, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        ::posix_spawnattr_setflags(&attributes_, static_cast<short>(POSIX_SPAWN_SETSIGDEF));
     }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -236,7 +245,11 @@ ChildResult runChild(const ChildCommand& command) {
     // closed its writes fail instead of blocking, so the wait can end.
     outputPipe.readEnd.reset();
     errorPipe.readEnd.reset();
-    result.failure = waitFor(pid);
-    if (!result.failure) result.failure = drained;
+    waitFor(pid, result);
+    if (drained && !result.failure) {
+        // Part of what it said is missing, so it did not run as it should.
+        result.failure = drained;
+        result.end = ChildEnd::abnormal;
+    }
     return result;
 }

@@ -237,7 +237,9 @@ ChildResult runChild(const ChildCommand& command) {
     std::wstring environment = environmentBlock(command);
     PROCESS_INFORMATION process{};
     // The full path of the file found is given, so Windows does no search
-    // of its own.
+    // of its own. The program sets no console control handler and no
+    // process group of its own, so the child keeps whatever Ctrl+C
+    // handling the program was started with.
     const BOOL started = inherited.ok() &&
         CreateProcessW(words.front().c_str(), line.data(), nullptr, nullptr, TRUE,
                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
@@ -266,8 +268,11 @@ ChildResult runChild(const ChildCommand& command) {
     DWORD status = 0;
     if (!GetExitCodeProcess(processHandle.get(), &status)) {
         result.failure = lastSystemFailure("GetExitCodeProcess");
-    } else if (status != 0) {
-        result.failure = Failure::because(exitStatusText(status));
+        return result;
     }
+    // Windows has no signals: whatever ended the child, its end is an
+    // exit status.
+    result.end = ChildEnd::exited;
+    if (status != 0) result.failure = Failure::because(exitStatusText(status));
     return result;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "text.h"
 
@@ -35,6 +37,11 @@ namespace {
 
 using Selection = std::set<std::int64_t>;
 
+// Closed ranges of numbers, as the pieces of a selection name them. A
+// range is kept as its two ends, so that a line of many long ranges costs
+// no more than its length; the numbers are counted out once, at the end.
+using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
 Failure invalidNumber(std::string_view text) {
     return Failure::because("Invalid Number: " + std::string(text));
 }
@@ -43,15 +50,15 @@ Failure outsideRange(std::int64_t max, std::string_view what) {
     return Failure::because("Range outside of 1.." + std::to_string(max) + ": " + std::string(what));
 }
 
-// Adds the numbers of one comma-separated piece, or says what is wrong
-// with it.
-Failure addPiece(std::string_view piece, std::int64_t max, Selection& selection) {
+// Adds the range of one comma-separated piece, or says what is wrong with
+// it.
+Failure addPiece(std::string_view piece, std::int64_t max, Ranges& ranges) {
     const std::size_t dash = piece.find('-');
     if (dash == std::string_view::npos) {
         const std::optional<std::int64_t> number = parseDecimal(piece);
         if (!number) return invalidNumber(piece);
         if (*number < 1 || *number > max) return outsideRange(max, std::to_string(*number));
-        selection.insert(*number);
+        ranges.emplace_back(*number, *number);
         return {};
     }
     // Both halves are read before any bound is tested, so a malformed half
@@ -63,8 +70,28 @@ Failure addPiece(std::string_view piece, std::int64_t max, Selection& selection)
     const std::optional<std::int64_t> end = parseDecimal(trim(endText));
     if (!end) return invalidNumber(endText);
     if (*start < 1 || *end > max || *end < *start) return outsideRange(max, piece);
-    for (std::int64_t number = *start; number <= *end; ++number) selection.insert(number);
+    ranges.emplace_back(*start, *end);
     return {};
+}
+
+// Every number of the ranges, each once. Sorted by their starts, the
+// ranges are walked once, each number past the highest so far added at
+// the end of the set.
+Selection numbersOf(Ranges& ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    Selection selection;
+    std::int64_t highest = 0;
+    for (const auto& [start, end] : ranges) {
+        if (end <= highest) continue;
+        // Counted up to `end` inclusive without stepping past it, which may
+        // be the largest number there is.
+        for (std::int64_t number = std::max(start, highest + 1);; ++number) {
+            selection.insert(selection.end(), number);
+            if (number == end) break;
+        }
+        highest = end;
+    }
+    return selection;
 }
 
 }  // namespace
@@ -72,15 +99,15 @@ Failure addPiece(std::string_view piece, std::int64_t max, Selection& selection)
 Outcome<Selection> parseSelection(std::string_view input, std::int64_t max) {
     const std::string_view trimmed = trim(input);
     if (trimmed.empty()) return fail<Selection>(Failure::because("No Selection"));
-    Selection selection;
+    Ranges ranges;
     if (equalsIgnoringCase(trimmed, "all")) {
-        for (std::int64_t number = 1; number <= max; ++number) selection.insert(number);
-        return succeed(std::move(selection));
+        ranges.emplace_back(1, max);
+        return succeed(numbersOf(ranges));
     }
     for (const std::string_view part : split(trimmed, ',')) {
         const std::string_view piece = trim(part);
         if (piece.empty()) continue;
-        if (Failure failure = addPiece(piece, max, selection)) return fail<Selection>(std::move(failure));
+        if (Failure failure = addPiece(piece, max, ranges)) return fail<Selection>(std::move(failure));
     }
-    return succeed(std::move(selection));
+    return succeed(numbersOf(ranges));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <utility>
 
 // What went wrong, as a text for the user. A default-made Failure means
@@ -12,10 +11,6 @@ public:
 
     // A failure with `text` as its whole message.
     static Failure because(std::string text);
-
-    // A failure built around `cause`: every "%w" in `format` is replaced by
-    // the cause's text, so the user sees both layers in one line.
-    static Failure around(std::string_view format, const Failure& cause);
 
     explicit operator bool() const noexcept { return failed_; }
     const std::string& text() const noexcept { return text_; }

@@ -1,11 +1,10 @@
 #include "git_access.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "child_process.h"
 #include "gone_line.h"
+#include "ref_listing.h"
 #include "text.h"
 
 namespace {
@@ -21,8 +20,8 @@ ChildCommand plainGit(const std::vector<std::string>& args, ChildStream error) {
 }
 
 // A Git command that talks to the user directly, in the user's language.
-Failure shownGit(std::vector<std::string> words) {
-    return runChild({std::move(words), ChildStream::inherit, ChildStream::inherit, {}}).failure;
+ChildResult shownGit(std::vector<std::string> words) {
+    return runChild({std::move(words), ChildStream::inherit, ChildStream::inherit, {}});
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -31,11 +30,27 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// Whether the local branch `name` exists, as far as Git can tell: when it
+// cannot, the branch may well still be there.
+bool branchExists(const std::string& name) {
+    const std::string ref = "refs/heads/" + name;
+    const ChildResult result = runChild(plainGit({"for-each-ref", "--format=%(refname)", ref}, ChildStream::capture));
+    if (result.failure) return true;
+    // The pattern also matches refs below it ("name/x"), so only the exact
+    // ref counts.
+    for (const std::string_view line : split(result.output, '\n')) {
+        if (trimGitPadding(line) == ref) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
     ChildResult result = runChild(plainGit(args, ChildStream::inherit));
-    if (result.failure) return fail<std::string>(Failure::around("git " + joined(args) + " failed: %w", result.failure));
+    if (result.failure) {
+        return fail<std::string>(Failure::because("git " + joined(args) + " failed: " + result.failure.text()));
+    }
     return succeed(std::move(result.output));
 }
 
@@ -45,18 +60,34 @@ bool inGitRepo() {
 }
 
 Outcome<std::string> currentBranch() {
-    Outcome<std::string> head = runGit({"rev-parse", "--abbrev-ref", "HEAD"});
+    // Not `rev-parse`: it resolves HEAD as a name, which a branch or tag
+    // called "HEAD", or a tag of the branch's own name, makes ambiguous.
+    const Outcome<std::string> head = runGit({"symbolic-ref", "--quiet", "HEAD"});
     if (head.failure) return head;
-    return succeed(std::string(trimGitPadding(head.value)));
+    constexpr std::string_view branchPrefix = "refs/heads/";
+    const std::string_view fullName = trimGitPadding(head.value);
+    if (!fullName.starts_with(branchPrefix)) {
+        return fail<std::string>(Failure::because("HEAD is no branch: " + std::string(fullName)));
+    }
+    return succeed(std::string(fullName.substr(branchPrefix.size())));
 }
 
 Failure fetchPrune() {
-    return shownGit({"git", "fetch", "--prune"});
+    return shownGit({"git", "fetch", "--prune"}).failure;
 }
 
-Failure deleteBranch(std::string_view name, bool force) {
+BranchDeletion deleteBranch(const std::string& name, bool force) {
     // "--" keeps a name that begins with a dash from being read as options.
-    return shownGit({"git", "branch", force ? "-D" : "-d", "--", std::string(name)});
+    const std::vector<std::string> words{"git", "branch", force ? "-D" : "-d", "--", name};
+    const ChildResult result = shownGit(words);
+    if (result.end == ChildEnd::exited) return {static_cast<bool>(result.failure), {}};
+    // Git did not run to its end, but may have deleted the branch before
+    // it stopped: it says so only afterwards, a write that SIGPIPE ends.
+    BranchDeletion deletion{branchExists(name), {}};
+    if (result.end != ChildEnd::brokenPipe) {
+        deletion.unexplained = Failure::because(joined(words) + ": " + result.failure.text());
+    }
+    return deletion;
 }
 
 std::vector<std::string> parseGoneBranches(std::string_view branchVV) {
@@ -77,28 +108,7 @@ Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& li
     // one is configured and no ref of that name exists. Asking Git for the
     // tracking state instead would make it count commits ahead and behind
     // for every live branch, a walk through history that can take seconds.
-    const Outcome<std::string> refs = runGit({"for-each-ref", "--format=%(refname) %(upstream)"});
+    const Outcome<std::string> refs = runGit({"for-each-ref", std::string(refListingFormat)});
     if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
-    constexpr std::string_view branchPrefix = "refs/heads/";
-    const std::vector<std::string_view> lines = split(refs.value, '\n');
-    std::unordered_set<std::string_view> existing(lines.size());
-    std::unordered_map<std::string_view, std::string_view> upstreamOf(lines.size());
-    // Ref names hold no white space, so each line is the ref, one space,
-    // and its upstream or nothing, with a carriage return where Git ends
-    // lines that way.
-    for (std::string_view line : lines) {
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.empty()) continue;
-        const std::size_t space = std::min(line.find(' '), line.size());
-        const std::string_view ref = line.substr(0, space);
-        const std::string_view upstream = line.substr(std::min(space + 1, line.size()));
-        existing.insert(ref);
-        if (ref.starts_with(branchPrefix) && !upstream.empty()) upstreamOf[ref.substr(branchPrefix.size())] = upstream;
-    }
-    std::vector<std::string> gone;
-    for (const std::string& name : listed) {
-        const auto upstream = upstreamOf.find(name);
-        if (upstream != upstreamOf.end() && !existing.contains(upstream->second)) gone.push_back(name);
-    }
-    return succeed(std::move(gone));
+    return succeed(goneByRefs(listed, refs.value));
 }

@@ -15,16 +15,29 @@ Outcome<std::string> runGit(const std::vector<std::string>& args);
 // a missing Git included, answers false, and nothing Git says is shown.
 bool inGitRepo();
 
-// The name of the checked-out branch ("HEAD" when detached).
+// The name of the checked-out branch, read from what HEAD refers to, which
+// no tag, remote branch or branch named "HEAD" can make ambiguous. Fails
+// when no branch is checked out (a detached HEAD, on which Git stays
+// quiet) and when Git cannot tell (which Git then explains).
 Outcome<std::string> currentBranch();
 
 // Prunes the remote-tracking branches, with Git's own progress and
 // messages passing through to the user.
 Failure fetchPrune();
 
+// How the deletion of one branch went.
+struct BranchDeletion {
+    bool remains = false;  // the branch still exists afterwards
+    // Why Git did not run to its end (not started, killed by a signal),
+    // which Git itself cannot have told the user. Empty when Git returned
+    // a status, having said why itself, and when it was killed only because
+    // the reader of its output went away.
+    Failure unexplained;
+};
+
 // Deletes one local branch with `git branch -d`, or `-D` when `force`.
 // Git's messages pass through to the user.
-Failure deleteBranch(std::string_view name, bool force);
+BranchDeletion deleteBranch(const std::string& name, bool force);
 
 // The branches that a `git branch -vv` listing shows with a gone upstream,
 // in ascending byte order.

@@ -99,8 +99,11 @@ int deleteBranches(const std::vector<std::string>& toDelete, bool force) {
     if (const Failure written = write(Stream::output, "\nDeleting branches...\n")) return outputFailed(written);
     std::string failed;
     for (const std::string& name : toDelete) {
-        // Git has already told the user why; the name is enough here.
-        if (deleteBranch(name, force)) failed += name + "\n";
+        const BranchDeletion deletion = deleteBranch(name, force);
+        // Where Git ran to its end it has already told the user why; only
+        // a Git that did not needs a word from the program.
+        if (deletion.unexplained) writeLine(Stream::error, {"Failed to run", deletion.unexplained.text()});
+        if (deletion.remains) failed += name + "\n";
     }
     if (failed.empty()) return endWith(writeLine(Stream::output, {"Done."}), exitSuccess);
     return endWith(write(Stream::output, "\nDone, but these branches could not be deleted:\n" + failed +
@@ -188,7 +191,8 @@ int main(int argc, char** argv) {
     if (gone.empty()) return endWith(writeLine(Stream::output, {"No gone branches found."}), exitSuccess);
     // Without a name for the checked-out branch nothing is marked; Git has
     // already said why.
-    const std::string cur = currentBranch().value;
+    const Outcome<std::string> head = currentBranch();
+    const std::string cur = head.failure ? std::string() : head.value;
     if (const Failure written = writeNumberedList(gone, cur)) return outputFailed(written);
     if (showOnly) return exitSuccess;
     return deletionDialogue(gone, cur, force, autoAll);

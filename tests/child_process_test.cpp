@@ -114,7 +114,7 @@ TEST(RunChild, SetsTheCommandsVariablesOverTheInheritedOnes) {
     EXPECT_EQ(result.output, "C|kept");
 }
 
-TEST(RunChild, StartsTheChildWithTheDefaultSignalDispositions) {
+TEST(RunChild, PutsBackTheDefaultForSigpipe) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
     // With SIGPIPE ignored, `yes` would complain of a broken pipe instead
@@ -125,6 +125,39 @@ TEST(RunChild, StartsTheChildWithTheDefaultSignalDispositions) {
     std::signal(SIGPIPE, previous);
     EXPECT_EQ(result.output, "y\n");
     EXPECT_EQ(result.error, "");
+}
+
+// Whether `signal` is in the hexadecimal signal set of the line `field` of
+// a /proc/PID/status text.
+bool inSignalSet(const std::string& status, const std::string& field, int signal) {
+    const std::size_t at = status.find(field + ":\t");
+    if (at == std::string::npos) return false;
+    const unsigned long long set = std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
+    return ((set >> (signal - 1)) & 1U) != 0;
+}
+
+TEST(RunChild, HandsOnTheSignalsTheCallerIgnoredOrBlocked) {
+    if (std::string_view(DESCRIPTOR_PROBE).empty()) GTEST_SKIP() << "an emulator shows its own signal state";
+    const ScratchFolder folder;
+    folder.setSearchPath("/usr/bin:/bin");
+    // As under `nohup`, and with SIGUSR1 blocked the way a caller may hand
+    // a program a mask.
+    const auto previousHangUp = std::signal(SIGHUP, SIG_IGN);
+    const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked;
+    sigset_t previousMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ::sigprocmask(SIG_BLOCK, &blocked, &previousMask);
+    const ChildResult result = capture({"cat", "/proc/self/status"});
+    ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    std::signal(SIGPIPE, previousPipe);
+    std::signal(SIGHUP, previousHangUp);
+    ASSERT_FALSE(result.failure) << result.failure.text();
+    EXPECT_TRUE(inSignalSet(result.output, "SigIgn", SIGHUP));
+    EXPECT_FALSE(inSignalSet(result.output, "SigIgn", SIGPIPE));
+    EXPECT_TRUE(inSignalSet(result.output, "SigBlk", SIGUSR1));
+    EXPECT_FALSE(inSignalSet(result.output, "SigBlk", SIGHUP));
 }
 
 struct SearchCase {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 
 namespace {
@@ -111,53 +113,44 @@ TEST(InGitRepo, AnswersFalseWithoutGit) {
     EXPECT_FALSE(inGitRepo());
 }
 
-TEST(CurrentBranch, TrimsTheNameOrPassesTheFailureOn) {
-    const ScratchFolder folder;
-    fakeGit(folder, "echo feature/x");
-    EXPECT_EQ(currentBranch().value, "feature/x");
-    fakeGit(folder, "exit 128");
-    Outcome<std::string> head;
-    const Streams streams = captureStreams([&] { head = currentBranch(); });
-    EXPECT_EQ(streams.error, "");
-    EXPECT_EQ(head.value, "");
-    EXPECT_EQ(head.failure.text(), "git rev-parse --abbrev-ref HEAD failed: exit status 128");
+TEST(CurrentBranch, NamesTheBranchOfHeadsFullName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"echo refs/heads/feature/x", "feature/x"},
+        {"echo refs/heads/HEAD", "HEAD"},
+        {"printf 'refs/heads/\\302\\240cur\\343\\200\\200\\r\\n'", "\u00A0cur\u3000"},
+    };
+    for (const auto& [body, expected] : cases) {
+        SCOPED_TRACE(body);
+        const ScratchFolder folder;
+        fakeGit(folder, body);
+        const Outcome<std::string> head = currentBranch();
+        EXPECT_FALSE(head.failure);
+        EXPECT_EQ(head.value, expected);
+    }
 }
 
-TEST(CurrentBranch, KeepsUnicodeWhiteSpaceOfTheName) {
-    const ScratchFolder folder;
-    fakeGit(folder, "printf '\\302\\240cur\\343\\200\\200\\n'");
-    EXPECT_EQ(currentBranch().value, "\u00A0cur\u3000");
-}
-
-TEST(ConfirmGone, KeepsTheListedBranchesWhoseConfiguredUpstreamNamesNoRef) {
-    const ScratchFolder folder;
-    fakeGit(folder,
-            "printf '%s\\n' 'refs/heads/gone refs/remotes/origin/gone' 'refs/heads/live refs/remotes/origin/live'"
-            " 'refs/heads/never-pushed ' 'refs/heads/local-upstream refs/heads/deleted'"
-            " 'refs/heads/to-local refs/heads/live' 'refs/remotes/origin/live ' 'refs/tags/v1 '"
-            " 'refs/heads/not-listed refs/remotes/origin/not-listed'");
-    const Outcome<std::vector<std::string>> confirmed =
-        confirmGone({"gone", "live", "local-upstream", "missing", "never-pushed", "to-local"});
-    EXPECT_FALSE(confirmed.failure);
-    EXPECT_EQ(confirmed.value, (std::vector<std::string>{"gone", "local-upstream"}));
-    EXPECT_EQ(logOf(folder), "C|-c color.branch=never for-each-ref --format=%(refname) %(upstream)\n");
-}
-
-TEST(ConfirmGone, ReadsCarriageReturnLineEndsTheSame) {
-    const ScratchFolder folder;
-    fakeGit(folder, "printf 'refs/heads/gone refs/remotes/origin/gone\\r\\nrefs/heads/main \\r\\n'"
-                    "'refs/heads/local refs/heads/main\\r\\nrefs/heads/live refs/remotes/origin/live\\r\\n'"
-                    "'refs/remotes/origin/live\\r\\n'");
-    EXPECT_EQ(confirmGone({"gone", "live", "local", "main"}).value, (std::vector<std::string>{"gone"}));
+TEST(CurrentBranch, FailsWhenHeadNamesNoBranch) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"exit 1", "git symbolic-ref --quiet HEAD failed: exit status 1"},
+        {"echo 'fatal: not a git repository' >&2; exit 128", "git symbolic-ref --quiet HEAD failed: exit status 128"},
+        {"echo refs/remotes/origin/x", "HEAD is no branch: refs/remotes/origin/x"},
+    };
+    for (const auto& [body, failure] : cases) {
+        SCOPED_TRACE(body);
+        const ScratchFolder folder;
+        fakeGit(folder, body);
+        EXPECT_EQ(currentBranch().failure.text(), failure);
+    }
 }
 
 TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     const ScratchFolder folder;
-    fakeGit(folder, "echo 'refs/heads/gone refs/remotes/origin/gone'; echo 'fatal: no refs' >&2; exit 128");
+    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/origin/gone\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
     Outcome<std::vector<std::string>> confirmed;
     const Streams streams = captureStreams([&] { confirmed = confirmGone({"gone"}); });
     EXPECT_EQ(streams.error, "fatal: no refs\n");
-    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref --format=%(refname) %(upstream) failed: exit status 128");
+    EXPECT_EQ(confirmed.failure.text(),
+              "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
     EXPECT_TRUE(confirmed.value.empty());
 }
 
@@ -180,14 +173,43 @@ TEST(FetchPrune, LetsGitTalkToTheUserInTheUsersLanguage) {
     EXPECT_EQ(logOf(folder), "de_DE.UTF-8|fetch --prune\n");
 }
 
-TEST(DeleteBranch, EndsTheOptionsBeforeTheName) {
+struct DeletionCase {
+    std::string git;        // what the stand-in Git does
+    bool remains;           // whether the branch is reported as still there
+    std::string unexplained;  // what the program must say about it
+};
+
+TEST(DeleteBranch, ExplainsOnlyAGitThatDidNotRunToItsEnd) {
+    const std::string killed = "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")";
+    // `for-each-ref` is the question whether the branch is still there.
+    const std::string stillThere = "case \"$*\" in *for-each-ref*) echo refs/heads/x; exit 0;; esac\n";
+    const std::string goneNow = "case \"$*\" in *for-each-ref*) echo refs/heads/x/below; exit 0;; esac\n";
+    const std::vector<DeletionCase> cases = {
+        {"exit 0", false, ""},
+        {"exit 1", true, ""},
+        {stillThere + "kill -TERM $$", true, "git branch -d -- x: " + killed},
+        {goneNow + "kill -TERM $$", false, "git branch -d -- x: " + killed},
+        {stillThere + "kill -PIPE $$", true, ""},
+        {goneNow + "kill -PIPE $$", false, ""},
+        {"case \"$*\" in *for-each-ref*) exit 128;; esac\nkill -PIPE $$", true, ""},
+    };
+    for (const DeletionCase& c : cases) {
+        SCOPED_TRACE(c.git);
+        const ScratchFolder folder;
+        fakeGit(folder, c.git);
+        const BranchDeletion deletion = deleteBranch("x", false);
+        EXPECT_EQ(deletion.remains, c.remains);
+        EXPECT_EQ(deletion.unexplained.text(), c.unexplained);
+    }
+}
+
+TEST(DeleteBranch, ExplainsAGitThatCannotStart) {
     const ScratchFolder folder;
-    fakeGit(folder, "exit 0");
-    EXPECT_FALSE(deleteBranch("-evil", false));
-    EXPECT_FALSE(deleteBranch("done", true));
-    fakeGit(folder, "exit 1");
-    EXPECT_EQ(deleteBranch("unmerged", false).text(), "exit status 1");
-    EXPECT_EQ(logOf(folder), "|branch -d -- -evil\n|branch -D -- done\n|branch -d -- unmerged\n");
+    folder.setSearchPath(folder.absolute("bin"));
+    const BranchDeletion deletion = deleteBranch("x", true);
+    EXPECT_TRUE(deletion.remains);
+    EXPECT_EQ(deletion.unexplained.text(),
+              "git branch -D -- x: executable file \"git\" not found in the executable search path");
 }
 
 }  // namespace

@@ -112,19 +112,4 @@ TEST(PadLeft, AlignsSmallNumbersAndLetsLargeOnesGrow) {
     EXPECT_EQ(padLeft(100, 2), "100");
 }
 
-TEST(Failure, EmptyMeansSuccess) {
-    EXPECT_FALSE(Failure{});
-    const Failure failure = Failure::because("");
-    EXPECT_TRUE(failure);
-    EXPECT_EQ(failure.text(), "");
-}
-
-TEST(Failure, AroundPutsTheCauseInPlaceOfW) {
-    const Failure cause = Failure::because("exit status 128");
-    EXPECT_EQ(Failure::around("git branch -vv failed: %w", cause).text(), "git branch -vv failed: exit status 128");
-    EXPECT_EQ(Failure::around("%w and %w", cause).text(), "exit status 128 and exit status 128");
-    EXPECT_EQ(Failure::around("no cause shown", cause).text(), "no cause shown");
-    EXPECT_TRUE(Failure::around("", cause));
-}
-
 }  // namespace

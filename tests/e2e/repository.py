@@ -99,25 +99,32 @@ class Sandbox:
         self.git("config", f"branch.{name}.remote", "origin")
         self.git("config", f"branch.{name}.merge", f"refs/heads/{name}")
 
-    def failing_git(self, words_pattern: str, complaint: str) -> dict:
-        """An environment whose `git` fails with status 3 and `complaint` for
-        commands matching the shell pattern, and is the real Git otherwise."""
+    def wrapped_git(self, words_pattern: str, action: str) -> dict:
+        """An environment whose `git` runs the shell code `action` for
+        commands matching the shell pattern, where "$GIT" is the real Git,
+        and is the real Git otherwise."""
         wrapper = self.root / "bin" / "git"
         wrapper.parent.mkdir(exist_ok=True)
-        real_git = shutil.which("git")
         wrapper.write_text("#!/bin/sh\n"
-                           f'case "$*" in {words_pattern}) echo "{complaint}" >&2; exit 3;; esac\n'
-                           f'exec {real_git} "$@"\n')
+                           f"GIT={shutil.which('git')}\n"
+                           f'case "$*" in {words_pattern}) {action};; esac\n'
+                           'exec "$GIT" "$@"\n')
         wrapper.chmod(0o700)
         return dict(self.environment, PATH=f"{wrapper.parent}:{os.environ['PATH']}")
 
+    def failing_git(self, words_pattern: str, complaint: str) -> dict:
+        """An environment whose `git` fails with status 3 and `complaint` for
+        commands matching the shell pattern, and is the real Git otherwise."""
+        return self.wrapped_git(words_pattern, f'echo "{complaint}" >&2; exit 3')
+
     def run(self, *arguments: str, stdin: bytes | BinaryIO = b"", cwd: Path | None = None,
             environment: dict | None = None, merge_error: bool = False, stdout=subprocess.PIPE,
-            pass_fds=()) -> Run:
+            pass_fds=(), launcher=()) -> Run:
         """Runs the program here. `stdin` is the bytes it reads or a file to
-        read from; `stdout` may be a file to write to instead of the capture."""
+        read from; `stdout` may be a file to write to instead of the capture;
+        `launcher` is a command that starts it (`nohup`, say)."""
         given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
-        done = subprocess.run(program(*arguments), cwd=cwd or self.work, **given,
+        done = subprocess.run([*launcher, *program(*arguments)], cwd=cwd or self.work, **given,
                               env=environment or self.environment, stdout=stdout, pass_fds=pass_fds,
                               stderr=subprocess.STDOUT if merge_error else subprocess.PIPE, timeout=60, check=False)
         return Run((done.stdout or b"").decode("utf-8", "surrogateescape"),

@@ -34,7 +34,7 @@ class WindowsRuns(unittest.TestCase):
         self.answer("rev-parse_--is-inside-work-tree", out="true\n")
         self.answer("branch_-vv", out=LISTING)
         self.refs(["Upper", "current", "old"], live=["main"])
-        self.answer("rev-parse_--abbrev-ref", out="current\r\n")
+        self.answer("symbolic-ref_--quiet", out="refs/heads/current\r\n")
 
     def answer(self, key, out="", err="", status=0):
         base = self.work / "fake-git" / key
@@ -44,9 +44,9 @@ class WindowsRuns(unittest.TestCase):
 
     def refs(self, gone, live=()):
         """Git's refs: `gone` branches track upstreams that no longer exist, `live` ones existing upstreams."""
-        lines = [f"refs/heads/{name} refs/remotes/origin/{name}\n" for name in [*gone, *live]]
-        lines += [f"refs/remotes/origin/{name} \n" for name in live]
-        self.answer("for-each-ref_--format=%(refname) %(upstream)", out="".join(lines))
+        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0\n" for name in [*gone, *live]]
+        lines += [f"refs/remotes/origin/{name}\0\0\n" for name in live]
+        self.answer("for-each-ref_--format=%(refname)%00%(upstream)%00", out="".join(lines))
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
@@ -65,8 +65,8 @@ class WindowsRuns(unittest.TestCase):
             "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
             "[fetch][--prune]",
             "[-c][color.branch=never][branch][-vv]",
-            "[-c][color.branch=never][for-each-ref][--format=%(refname) %(upstream)]",
-            "[-c][color.branch=never][rev-parse][--abbrev-ref][HEAD]",
+            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00]",
+            "[-c][color.branch=never][symbolic-ref][--quiet][HEAD]",
         ])
 
     def test_a_failed_fetch_ends_the_run(self):
