@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "git_access.h"
+#include "gone_listing.h"
 #include "gone_line.h"
 
 namespace {

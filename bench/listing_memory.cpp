@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "git_access.h"
+#include "gone_listing.h"
 
 namespace {
 

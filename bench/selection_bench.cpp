@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "console_dialogue.h"
+#include "line_reader.h"
+#include "selection.h"
 
 namespace {
 

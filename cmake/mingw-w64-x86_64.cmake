@@ -1,5 +1,6 @@
 # Cross build for 64-bit Windows with mingw-w64 (Debian package
-# g++-mingw-w64-x86-64-posix); the tests run under Wine (package wine64).
+# g++-mingw-w64-x86-64-posix); the tests run under Wine (package wine64),
+# started through tests/windows/wine.py.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -10,4 +11,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "git_access.h"
+#include "gone_listing.h"
 #include "gone_line.h"
 #include "gone_line_reference.h"
 #include "text.h"

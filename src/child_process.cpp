@@ -28,6 +28,16 @@ Outcome<std::string> findProgram(std::string_view name) {
         Failure::because("executable file " + quoted + " not found in the executable search path"));
 }
 
+ChildResult runChild(const ChildCommand& command) {
+    const Outcome<std::string> program = findProgram(command.words.at(0));
+    if (program.failure) {
+        ChildResult result;
+        result.failure = program.failure;
+        return result;
+    }
+    return runProgram(program.value, command);
+}
+
 std::string exitStatusText(std::uint64_t status) {
     if (status < 65536) return "exit status " + std::to_string(status);
     char hex[24];

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "child_process.h"
+
 struct ProgramFile {
     std::string path;
     std::string identity;  // equal for two paths exactly when they name one file
@@ -21,3 +23,7 @@ bool isAbsoluteEntry(std::string_view entry);
 
 // The program file `name` in `directory`, when there is one that can be run.
 std::optional<ProgramFile> programIn(const std::string& directory, std::string_view name);
+
+// Runs the program file at `path` (which `findProgram` found) as
+// `runChild` describes, its arguments the command's words after the first.
+ChildResult runProgram(const std::string& path, const ChildCommand& command);

@@ -200,14 +200,8 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
                        std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)};
 }
 
-ChildResult runChild(const ChildCommand& command) {
+ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
-    Outcome<std::string> program = findProgram(command.words.at(0));
-    if (program.failure) {
-        result.failure = program.failure;
-        return result;
-    }
-
     FileActions actions;
     actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
     Pipe outputPipe;
@@ -231,12 +225,11 @@ ChildResult runChild(const ChildCommand& command) {
     const std::vector<char*> envp = nullTerminated(environment);
     const SpawnAttributes attributes;
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.value.c_str(), actions.get(), attributes.get(),
-                                      argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     outputPipe.writeEnd.reset();
     errorPipe.writeEnd.reset();
     if (spawned != 0) {
-        result.failure = systemFailure(program.value, spawned);
+        result.failure = systemFailure(path, spawned);
         return result;
     }
 

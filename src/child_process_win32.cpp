@@ -200,13 +200,8 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
     return std::nullopt;
 }
 
-ChildResult runChild(const ChildCommand& command) {
+ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
-    const Outcome<std::string> program = findProgram(command.words.at(0));
-    if (program.failure) {
-        result.failure = program.failure;
-        return result;
-    }
     const Handle input = nullDevice();
     Handle output;
     Handle error;
@@ -231,7 +226,7 @@ ChildResult runChild(const ChildCommand& command) {
     startup.lpAttributeList = inherited.get();
 
     std::vector<std::wstring> words;
-    words.push_back(widen(program.value));
+    words.push_back(widen(path));
     for (std::size_t i = 1; i < command.words.size(); ++i) words.push_back(widen(command.words[i]));
     std::wstring line = commandLineOf(words);
     std::wstring environment = environmentBlock(command);
@@ -245,7 +240,7 @@ ChildResult runChild(const ChildCommand& command) {
                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
                        environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &process);
     if (!started) {
-        result.failure = lastSystemFailure(program.value);
+        result.failure = lastSystemFailure(path);
         return result;
     }
     const Handle processHandle(process.hProcess);

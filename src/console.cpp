@@ -1,8 +1,6 @@
 #include "console.h"
 
-#include <string>
-
-Failure writeLine(Stream stream, std::initializer_list<std::string_view> parts) {
+std::string lineOf(std::initializer_list<std::string_view> parts) {
     std::string line;
     const char* separator = "";
     for (const std::string_view part : parts) {
@@ -10,5 +8,9 @@ Failure writeLine(Stream stream, std::initializer_list<std::string_view> parts) 
         separator = " ";
     }
     line += '\n';
-    return write(stream, line);
+    return line;
+}
+
+Failure writeLine(Stream stream, std::initializer_list<std::string_view> parts) {
+    return write(stream, lineOf(parts));
 }

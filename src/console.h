@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -26,7 +27,14 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // more. Any other failed write is, with the system's description.
 Failure write(Stream stream, std::string_view text);
 
-// Writes the parts joined by single spaces, followed by one line feed.
+// Where a run's texts go: `write` for the program's own streams, a
+// stand-in where its dialogue is tested.
+using Writer = std::function<Failure(Stream stream, std::string_view text)>;
+
+// The parts joined by single spaces, followed by one line feed.
+std::string lineOf(std::initializer_list<std::string_view> parts);
+
+// Writes `lineOf(parts)` in one write.
 Failure writeLine(Stream stream, std::initializer_list<std::string_view> parts);
 
 // Reads whatever standard input has ready, at most `buffer.size()` bytes.

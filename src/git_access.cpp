@@ -1,9 +1,7 @@
 #include "git_access.h"
 
-#include <algorithm>
-
 #include "child_process.h"
-#include "gone_line.h"
+#include "gone_listing.h"
 #include "ref_listing.h"
 #include "text.h"
 
@@ -54,12 +52,32 @@ Outcome<std::string> runGit(const std::vector<std::string>& args) {
     return succeed(std::move(result.output));
 }
 
-bool inGitRepo() {
+bool GitProcesses::inWorkTree() {
     const ChildResult result = runChild(plainGit({"rev-parse", "--is-inside-work-tree"}, ChildStream::capture));
     return !result.failure && trimGitPadding(result.output) == "true";
 }
 
-Outcome<std::string> currentBranch() {
+Failure GitProcesses::fetchPrune() {
+    return shownGit({"git", "fetch", "--prune"}).failure;
+}
+
+Outcome<std::vector<std::string>> GitProcesses::listedAsGone() {
+    const Outcome<std::string> listing = runGit({"branch", "-vv"});
+    if (listing.failure) return fail<std::vector<std::string>>(listing.failure);
+    return succeed(parseGoneBranches(listing.value));
+}
+
+Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<std::string>& listed) {
+    // Every ref with its upstream, in one listing: an upstream is gone when
+    // one is configured and no ref of that name exists. Asking Git for the
+    // tracking state instead would make it count commits ahead and behind
+    // for every live branch, a walk through history that can take seconds.
+    const Outcome<std::string> refs = runGit({"for-each-ref", std::string(refListingFormat)});
+    if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
+    return succeed(goneByRefs(listed, refs.value));
+}
+
+Outcome<std::string> GitProcesses::currentBranch() {
     // Not `rev-parse`: it resolves HEAD as a name, which a branch or tag
     // called "HEAD", or a tag of the branch's own name, makes ambiguous.
     const Outcome<std::string> head = runGit({"symbolic-ref", "--quiet", "HEAD"});
@@ -72,11 +90,7 @@ Outcome<std::string> currentBranch() {
     return succeed(std::string(fullName.substr(branchPrefix.size())));
 }
 
-Failure fetchPrune() {
-    return shownGit({"git", "fetch", "--prune"}).failure;
-}
-
-BranchDeletion deleteBranch(const std::string& name, bool force) {
+BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
     // "--" keeps a name that begins with a dash from being read as options.
     const std::vector<std::string> words{"git", "branch", force ? "-D" : "-d", "--", name};
     const ChildResult result = shownGit(words);
@@ -88,27 +102,4 @@ BranchDeletion deleteBranch(const std::string& name, bool force) {
         deletion.unexplained = Failure::because(joined(words) + ": " + result.failure.text());
     }
     return deletion;
-}
-
-std::vector<std::string> parseGoneBranches(std::string_view branchVV) {
-    std::vector<std::string> branches;
-    for (std::size_t start = 0; start <= branchVV.size();) {
-        const std::size_t end = std::min(branchVV.find('\n', start), branchVV.size());
-        std::string_view line = trimGitPadding(branchVV.substr(start, end - start));
-        start = end + 1;
-        if (line.starts_with("* ")) line.remove_prefix(2);
-        if (const auto name = matchGoneLine(line)) branches.emplace_back(*name);
-    }
-    sortByBytes(branches);
-    return branches;
-}
-
-Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& listed) {
-    // Every ref with its upstream, in one listing: an upstream is gone when
-    // one is configured and no ref of that name exists. Asking Git for the
-    // tracking state instead would make it count commits ahead and behind
-    // for every live branch, a walk through history that can take seconds.
-    const Outcome<std::string> refs = runGit({"for-each-ref", std::string(refListingFormat)});
-    if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
-    return succeed(goneByRefs(listed, refs.value));
 }

@@ -55,24 +55,27 @@ Streams captureStreams(Action action) {
     return {output.text(), error.text()};
 }
 
-// A fake Git that logs its words and environment, then answers with `body`.
+// A fake Git that answers with `body`.
 void fakeGit(const ScratchFolder& folder, const std::string& body) {
     folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
-    folder.script("bin/git", "printf '%s\\n' \"$LC_ALL|$*\" >> '" + folder.absolute("log") + "'\n" + body);
+    folder.script("bin/git", body);
 }
 
-std::string logOf(const ScratchFolder& folder) {
-    std::ifstream file(folder.root() / "log");
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-TEST(RunGit, ReturnsTheOutputInPlainFormWithItsLineEnds) {
+TEST(RunGit, ReturnsTheOutputWithItsLineEnds) {
     const ScratchFolder folder;
     fakeGit(folder, "printf '  a 1a2b [o/a: gone]\\r\\n'");
     const Outcome<std::string> listed = runGit({"branch", "-vv"});
     EXPECT_FALSE(listed.failure);
     EXPECT_EQ(listed.value, "  a 1a2b [o/a: gone]\r\n");
-    EXPECT_EQ(logOf(folder), "C|-c color.branch=never branch -vv\n");
+}
+
+TEST(RunGit, AsksForGitsPlainUntranslatedForm) {
+    const ScratchFolder folder;
+    fakeGit(folder, "printf '%s|%s' \"$LC_ALL\" \"$(echo \"$@\" | grep -o 'color.branch=never')\"");
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    const Outcome<std::string> listed = runGit({"branch", "-vv"});
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(listed.value, "C|color.branch=never");
 }
 
 TEST(RunGit, NamesTheCommandAndTheCauseAndDropsTheOutputOnFailure) {
@@ -85,7 +88,7 @@ TEST(RunGit, NamesTheCommandAndTheCauseAndDropsTheOutputOnFailure) {
     EXPECT_EQ(streams.error, "fatal: broken\n");
 }
 
-TEST(InGitRepo, AnswersTrueOnlyForTheAnswerTrue) {
+TEST(InWorkTree, AnswersTrueOnlyForTheAnswerTrue) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"echo true", true},
         {"printf ' true\\r\\n'", true},
@@ -99,18 +102,17 @@ TEST(InGitRepo, AnswersTrueOnlyForTheAnswerTrue) {
         const ScratchFolder folder;
         fakeGit(folder, body);
         bool inside = !expected;
-        const Streams streams = captureStreams([&] { inside = inGitRepo(); });
+        const Streams streams = captureStreams([&] { inside = GitProcesses().inWorkTree(); });
         EXPECT_EQ(inside, expected);
         EXPECT_EQ(streams.output, "");
         EXPECT_EQ(streams.error, "");
-        EXPECT_EQ(logOf(folder), "C|-c color.branch=never rev-parse --is-inside-work-tree\n");
     }
 }
 
-TEST(InGitRepo, AnswersFalseWithoutGit) {
+TEST(InWorkTree, AnswersFalseWithoutGit) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
-    EXPECT_FALSE(inGitRepo());
+    EXPECT_FALSE(GitProcesses().inWorkTree());
 }
 
 TEST(CurrentBranch, NamesTheBranchOfHeadsFullName) {
@@ -123,7 +125,7 @@ TEST(CurrentBranch, NamesTheBranchOfHeadsFullName) {
         SCOPED_TRACE(body);
         const ScratchFolder folder;
         fakeGit(folder, body);
-        const Outcome<std::string> head = currentBranch();
+        const Outcome<std::string> head = GitProcesses().currentBranch();
         EXPECT_FALSE(head.failure);
         EXPECT_EQ(head.value, expected);
     }
@@ -139,7 +141,7 @@ TEST(CurrentBranch, FailsWhenHeadNamesNoBranch) {
         SCOPED_TRACE(body);
         const ScratchFolder folder;
         fakeGit(folder, body);
-        EXPECT_EQ(currentBranch().failure.text(), failure);
+        EXPECT_EQ(GitProcesses().currentBranch().failure.text(), failure);
     }
 }
 
@@ -147,7 +149,7 @@ TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     const ScratchFolder folder;
     fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/origin/gone\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
     Outcome<std::vector<std::string>> confirmed;
-    const Streams streams = captureStreams([&] { confirmed = confirmGone({"gone"}); });
+    const Streams streams = captureStreams([&] { confirmed = GitProcesses().confirmGone({"gone"}); });
     EXPECT_EQ(streams.error, "fatal: no refs\n");
     EXPECT_EQ(confirmed.failure.text(),
               "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
@@ -157,20 +159,19 @@ TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
 TEST(FetchPrune, ReportsAGitThatCannotStart) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
-    EXPECT_EQ(fetchPrune().text(), "executable file \"git\" not found in the executable search path");
+    EXPECT_EQ(GitProcesses().fetchPrune().text(), "executable file \"git\" not found in the executable search path");
 }
 
 TEST(FetchPrune, LetsGitTalkToTheUserInTheUsersLanguage) {
     const ScratchFolder folder;
-    fakeGit(folder, "echo 'From origin'; echo ' - [gelöscht] x' >&2; exit 1");
+    fakeGit(folder, "echo \"From origin ($LC_ALL)\"; echo ' - [gelöscht] x' >&2; exit 1");
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     Failure failure;
-    const Streams streams = captureStreams([&] { failure = fetchPrune(); });
+    const Streams streams = captureStreams([&] { failure = GitProcesses().fetchPrune(); });
     ::unsetenv("LC_ALL");
-    EXPECT_EQ(streams.output, "From origin\n");
+    EXPECT_EQ(streams.output, "From origin (de_DE.UTF-8)\n");
     EXPECT_EQ(streams.error, " - [gelöscht] x\n");
     EXPECT_EQ(failure.text(), "exit status 1");
-    EXPECT_EQ(logOf(folder), "de_DE.UTF-8|fetch --prune\n");
 }
 
 struct DeletionCase {
@@ -197,7 +198,7 @@ TEST(DeleteBranch, ExplainsOnlyAGitThatDidNotRunToItsEnd) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;
         fakeGit(folder, c.git);
-        const BranchDeletion deletion = deleteBranch("x", false);
+        const BranchDeletion deletion = GitProcesses().deleteBranch("x", false);
         EXPECT_EQ(deletion.remains, c.remains);
         EXPECT_EQ(deletion.unexplained.text(), c.unexplained);
     }
@@ -206,7 +207,7 @@ TEST(DeleteBranch, ExplainsOnlyAGitThatDidNotRunToItsEnd) {
 TEST(DeleteBranch, ExplainsAGitThatCannotStart) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
-    const BranchDeletion deletion = deleteBranch("x", true);
+    const BranchDeletion deletion = GitProcesses().deleteBranch("x", true);
     EXPECT_TRUE(deletion.remains);
     EXPECT_EQ(deletion.unexplained.text(),
               "git branch -D -- x: executable file \"git\" not found in the executable search path");

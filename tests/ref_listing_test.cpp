@@ -35,7 +35,8 @@ TEST(GoneByRefs, KeepsTheListedBranchesWhoseConfiguredUpstreamNamesNoRef) {
         {"listed but not in the refs", record("refs/heads/other", "refs/remotes/origin/other"), {"missing"}, {}},
         {"a tag is no branch", record("refs/tags/gone", "refs/remotes/origin/gone"), {"gone"}, {}},
         {"carriage-return line ends",
-         record("refs/heads/gone", "refs/remotes/origin/gone", "\r\n") + record("refs/heads/live", "refs/remotes/origin/live", "\r\n") +
+         record("refs/heads/gone", "refs/remotes/origin/gone", "\r\n") +
+             record("refs/heads/live", "refs/remotes/origin/live", "\r\n") +
              record("refs/remotes/origin/live", "", "\r\n"),
          {"gone", "live"}, {"gone"}},
         {"the listed order is kept",

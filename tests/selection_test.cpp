@@ -1,4 +1,4 @@
-#include "console_dialogue.h"
+#include "selection.h"
 
 #include <gtest/gtest.h>
 

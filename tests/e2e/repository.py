@@ -88,6 +88,23 @@ class Sandbox:
     def short_hash(self, branch: str) -> str:
         return self.git("rev-parse", "--short", f"refs/heads/{branch}").strip()
 
+    def deleted(self, names) -> str:
+        """Git's own lines for deleting `names`."""
+        return "".join(f"Deleted branch {name} (was {self.short_hash(name)}).\n" for name in names)
+
+    def refusal(self, name: str) -> str:
+        """What this Git says when it refuses to delete the unmerged branch
+        `name`, in its own words (they differ between Git versions), asked
+        in a throwaway copy of the clone."""
+        with tempfile.TemporaryDirectory(prefix="twigsweep-refusal-") as folder:
+            copy = Path(folder) / "work"
+            shutil.copytree(self.work, copy, symlinks=True)
+            done = subprocess.run(["git", "branch", "-d", "--", name], cwd=copy, env=self.environment,
+                                  capture_output=True, text=True, check=False)
+        if done.returncode == 0:
+            raise AssertionError(f"git deleted {name}, which was to be refused")
+        return done.stderr
+
     def branches(self) -> list[str]:
         # Split at line feeds only: a name may hold Unicode white space.
         return [name for name in self.git("for-each-ref", "--format=%(refname:lstrip=2)", "refs/heads/").split("\n")
@@ -176,12 +193,17 @@ class SandboxTest(unittest.TestCase):
         cls._template_root.cleanup()
 
     def setUp(self):
+        self.box = self.fresh_box()
+
+    def fresh_box(self) -> Sandbox:
+        """A new copy of the standard clone, for one test or one case of it."""
         folder = tempfile.TemporaryDirectory(prefix="twigsweep-e2e-")
         self.addCleanup(folder.cleanup)
         root = Path(folder.name) / "sandbox"
         shutil.copytree(self.template, root, symlinks=True)
-        self.box = Sandbox(root)
-        self.box.git("remote", "set-url", "origin", str(self.box.remote))
+        box = Sandbox(root)
+        box.git("remote", "set-url", "origin", str(box.remote))
+        return box
 
     def assertRun(self, run: Run, output: str, error: str = "", status: int = 0):
         self.assertEqual(run.output, output)
@@ -194,3 +216,25 @@ def listing(gone=tuple(GONE), current=CHECKED_OUT) -> str:
     lines = "".join(f"  {number:2d}) {name}{'  (current branch, skipped)' if name == current else ''}\n"
                     for number, name in enumerate(gone, start=1))
     return ("Git fetch with prune...\n\nLocal branches found with a deleted remote (gone):\n\n" + lines)
+
+
+ASK = "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\nSelection: "
+CONFIRM = "Really delete? (y/N): "
+CANCELLED = "Cancelled, nothing was deleted.\n"
+NOTHING = "Nothing to delete (current branch will not be deleted).\n"
+TIP = "Tip: without --force, Git only deletes branches it considers safe.\n"
+
+
+def final_list(names) -> str:
+    return "\nThe following branches will be deleted:\n" + "".join(f"  - {name}\n" for name in names) + "\n"
+
+
+def transcript(gone=tuple(GONE), current=CHECKED_OUT, *, asked=True, chosen=(), git_said="", refused=()) -> str:
+    """A whole dialogue that ends in deletions, as the program prints it: the
+    list, the selection prompt (unless `asked` is false, as under --all), the
+    final list of the `chosen` branches, the confirmation, what Git said while
+    deleting, and the report naming the `refused` branches."""
+    report = ("\nDone, but these branches could not be deleted:\n" + "".join(f"{name}\n" for name in refused) + TIP
+              if refused else "Done.\n")
+    return (listing(gone, current) + (ASK if asked else "") + final_list(chosen) + CONFIRM
+            + "\nDeleting branches...\n" + git_said + report)

@@ -2,30 +2,14 @@
 
 import unittest
 
-from repository import GONE, SandboxTest, listing
+from repository import (ASK, CANCELLED, CONFIRM, GONE, NOTHING, SandboxTest, final_list, listing,
+                        transcript)
 
-ASK = "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\nSelection: "
-CONFIRM = "Really delete? (y/N): "
-CANCELLED = "Cancelled, nothing was deleted.\n"
-NOTHING = "Nothing to delete (current branch will not be deleted).\n"
-TIP = "Tip: without --force, Git only deletes branches it considers safe.\n"
 ALL_BRANCHES = ["Upper", "current-gone", "live", "local-only", "main", "merged-a", "merged-b", "unmerged"]
-
-
-def final_list(names) -> str:
-    return "\nThe following branches will be deleted:\n" + "".join(f"  - {name}\n" for name in names) + "\n"
-
-
-def refusal(name: str) -> str:
-    return (f"error: The branch '{name}' is not fully merged.\n"
-            f"If you are sure you want to delete it, run 'git branch -D {name}'.\n")
+MERGED = ["Upper", "merged-a", "merged-b"]
 
 
 class DialogueTest(SandboxTest):
-    def deleted(self, names) -> str:
-        """Git's own lines for deleting `names`."""
-        return "".join(f"Deleted branch {name} (was {self.box.short_hash(name)}).\n" for name in names)
-
     def assertRemaining(self, deleted_names):
         self.assertEqual(self.box.branches(), [b for b in ALL_BRANCHES if b not in deleted_names])
 
@@ -36,23 +20,20 @@ class Selection(DialogueTest):
             ("3\ny\n", ["merged-a"]),
             ("4,3\ny\n", ["merged-a", "merged-b"]),
             ("4,3,4\ny\n", ["merged-a", "merged-b"]),
-            (" 1 , 3-4 \ny\n", ["Upper", "merged-a", "merged-b"]),
-            ("1-4\ny\n", ["Upper", "merged-a", "merged-b"]),
+            (" 1 , 3-4 \ny\n", MERGED),
+            ("1-4\ny\n", MERGED),
         ]
         for answers, names in cases:
             with self.subTest(answers=answers):
-                self.setUp()
-                expected = (listing() + ASK + final_list(names) + CONFIRM + "\nDeleting branches...\n"
-                            + self.deleted(names) + "Done.\n")
+                self.box = self.fresh_box()
+                expected = transcript(chosen=names, git_said=self.box.deleted(names))
                 self.assertRun(self.box.run(stdin=answers.encode()), expected)
                 self.assertRemaining(names)
 
     def test_all_selects_every_branch_but_the_checked_out_one(self):
-        merged = ["Upper", "merged-a", "merged-b"]
-        expected = (listing() + ASK + final_list(merged + ["unmerged"]) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(merged) + "\nDone, but these branches could not be deleted:\nunmerged\n" + TIP)
-        self.assertRun(self.box.run(stdin=b"ALL\ny\n"), expected, refusal("unmerged"))
-        self.assertRemaining(merged)
+        expected = transcript(chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED), refused=["unmerged"])
+        self.assertRun(self.box.run(stdin=b"ALL\ny\n"), expected, self.box.refusal("unmerged"))
+        self.assertRemaining(MERGED)
 
     def test_nothing_to_delete_when_only_the_checked_out_branch_or_nothing_is_chosen(self):
         for answers in ["2\n", ",\n", " , ,, \n", "2,2\n"]:
@@ -91,12 +72,10 @@ class Confirmation(DialogueTest):
     def test_only_y_confirms(self):
         for answer in ["y", "Y", "  y\t", "\ty ", "y\r"]:
             with self.subTest(answer=answer):
-                self.setUp()
-                names = ["merged-a"]
-                expected = (listing() + ASK + final_list(names) + CONFIRM + "\nDeleting branches...\n"
-                            + self.deleted(names) + "Done.\n")
+                self.box = self.fresh_box()
+                expected = transcript(chosen=["merged-a"], git_said=self.box.deleted(["merged-a"]))
                 self.assertRun(self.box.run(stdin=f"3\n{answer}\n".encode()), expected)
-                self.assertRemaining(names)
+                self.assertRemaining(["merged-a"])
 
     def test_every_other_answer_cancels(self):
         for answers in ["3\nyes\n", "3\nn\n", "3\n\n", "3\n", "3\ny", "3\nyy\n", "3\nj\n"]:
@@ -108,22 +87,20 @@ class Confirmation(DialogueTest):
 
 class AllOption(DialogueTest):
     def test_asks_no_selection_but_still_confirms(self):
-        merged = ["Upper", "merged-a", "merged-b"]
-        expected = (listing() + final_list(merged + ["unmerged"]) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(merged) + "\nDone, but these branches could not be deleted:\nunmerged\n" + TIP)
-        self.assertRun(self.box.run("--all", stdin=b"y\n"), expected, refusal("unmerged"))
-        self.assertRemaining(merged)
+        expected = transcript(asked=False, chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED),
+                              refused=["unmerged"])
+        self.assertRun(self.box.run("--all", stdin=b"y\n"), expected, self.box.refusal("unmerged"))
+        self.assertRemaining(MERGED)
 
     def test_force_deletes_unmerged_work_too(self):
-        names = ["Upper", "merged-a", "merged-b", "unmerged"]
-        expected = (listing() + final_list(names) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(names) + "Done.\n")
+        names = MERGED + ["unmerged"]
+        expected = transcript(asked=False, chosen=names, git_said=self.box.deleted(names))
         self.assertRun(self.box.run("--force", "--all", stdin=b"y\n"), expected)
         self.assertRemaining(names)
 
     def test_can_be_refused(self):
         self.assertRun(self.box.run("--all", stdin=b""),
-                       listing() + final_list(["Upper", "merged-a", "merged-b", "unmerged"]) + CONFIRM + CANCELLED)
+                       listing() + final_list(MERGED + ["unmerged"]) + CONFIRM + CANCELLED)
         self.assertRemaining([])
 
     def test_with_only_the_checked_out_branch_gone_there_is_nothing_to_ask(self):
@@ -137,34 +114,27 @@ class AllOption(DialogueTest):
 class Deletion(DialogueTest):
     def test_an_unmerged_branch_is_refused_and_the_others_still_go(self):
         merged = ["Upper", "merged-a"]
-        expected = (listing() + ASK + final_list(["Upper", "merged-a", "unmerged"]) + CONFIRM
-                    + "\nDeleting branches...\n" + self.deleted(merged)
-                    + "\nDone, but these branches could not be deleted:\nunmerged\n" + TIP)
-        self.assertRun(self.box.run(stdin=b"5,1,3\ny\n"), expected, refusal("unmerged"))
+        expected = transcript(chosen=merged + ["unmerged"], git_said=self.box.deleted(merged), refused=["unmerged"])
+        self.assertRun(self.box.run(stdin=b"5,1,3\ny\n"), expected, self.box.refusal("unmerged"))
         self.assertRemaining(merged)
 
     def test_the_program_and_git_speak_in_the_order_things_happen(self):
         merged = ["Upper", "merged-a"]
-        expected = (listing() + ASK + final_list(["Upper", "merged-a", "unmerged"]) + CONFIRM
-                    + "\nDeleting branches...\n" + self.deleted(merged) + refusal("unmerged")
-                    + "\nDone, but these branches could not be deleted:\nunmerged\n" + TIP)
+        expected = transcript(chosen=merged + ["unmerged"],
+                              git_said=self.box.deleted(merged) + self.box.refusal("unmerged"), refused=["unmerged"])
         self.assertRun(self.box.run(stdin=b"1,3,5\ny\n", merge_error=True), expected)
 
     def test_a_name_that_begins_with_a_dash_is_deleted_as_a_branch(self):
         self.box.add_gone_branch("-evil")
-        gone = ["-evil"] + GONE
-        expected = (listing(gone) + ASK + final_list(["-evil"]) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(["-evil"]) + "Done.\n")
+        expected = transcript(["-evil"] + GONE, chosen=["-evil"], git_said=self.box.deleted(["-evil"]))
         self.assertRun(self.box.run(stdin=b"1\ny\n"), expected)
         self.assertRemaining([])
 
     def test_both_answers_in_one_read_are_both_used(self):
         # A pipe or file that already holds both lines hands them over in one read.
-        names = ["merged-b"]
-        expected = (listing() + ASK + final_list(names) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(names) + "Done.\n")
+        expected = transcript(chosen=["merged-b"], git_said=self.box.deleted(["merged-b"]))
         self.assertRun(self.box.run(stdin=b"4\ny\n"), expected)
-        self.assertRemaining(names)
+        self.assertRemaining(["merged-b"])
 
 
 if __name__ == "__main__":

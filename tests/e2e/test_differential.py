@@ -13,8 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import PROGRAM, Sandbox, by_bytes, listing, set_upstreams, start_clone
-from test_dialogue import CONFIRM, TIP, final_list
+from repository import PROGRAM, Sandbox, by_bytes, listing, set_upstreams, start_clone, transcript
 
 SEEDS = [1, 2, 3, 4]
 BRANCHES_PER_SEED = 36
@@ -133,13 +132,10 @@ class Differential(unittest.TestCase):
                 refused = [name for name in to_delete if name not in accepted]
                 self.assertTrue(accepted and refused, "each seed should give both outcomes")
                 before = box.branches()
+                git_said = box.deleted([name for name in to_delete if name in accepted])
                 run = box.run("--all", stdin=b"y\n")
-                report = ("Done.\n" if not refused else
-                          "\nDone, but these branches could not be deleted:\n" + "".join(f"{n}\n" for n in refused)
-                          + TIP)
-                self.assertTrue(run.output.startswith(listing(expected_gone, current) + final_list(to_delete)
-                                                      + CONFIRM + "\nDeleting branches...\n"), run.output)
-                self.assertTrue(run.output.endswith(report), run.output)
+                self.assertEqual(run.output, transcript(expected_gone, current, asked=False, chosen=to_delete,
+                                                        git_said=git_said, refused=refused))
                 self.assertEqual(run.status, 0)
                 self.assertEqual(box.branches(), [name for name in before if name not in accepted])
 

@@ -4,8 +4,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import GONE, SandboxTest, listing, program
-from test_dialogue import CONFIRM, final_list
+from repository import CONFIRM, GONE, SandboxTest, final_list, listing, program
 
 OUTPUT_FAILED = "Output failed: No space left on device\n"
 

@@ -165,7 +165,8 @@ class Report(SandboxTest):
         # The user's own listing is translated and coloured ...
         translated = subprocess.run(["git", "branch", "-vv"], cwd=self.box.work, env=german,
                                     capture_output=True, text=True, check=True).stdout
-        self.assertIn("entfernt]", translated)
+        if "entfernt]" not in translated:
+            self.skipTest("needs Git's German translation (Debian installs it with git), which is missing here")
         self.assertIn("\x1b[", translated)
         # ... but the program still finds every gone branch, and the fetch
         # still speaks the user's language.

@@ -5,8 +5,7 @@ upstream that tries to pass for another branch's record."""
 import signal
 import unittest
 
-from repository import CHECKED_OUT, GONE, SandboxTest, listing
-from test_dialogue import CONFIRM, TIP, final_list
+from repository import CHECKED_OUT, GONE, SandboxTest, listing, transcript
 
 MERGED = ["Upper", "merged-a", "merged-b"]
 
@@ -16,17 +15,13 @@ def signal_text(number: int) -> str:
 
 
 class Signals(SandboxTest):
-    def deleted(self, names) -> str:
-        return "".join(f"Deleted branch {name} (was {self.box.short_hash(name)}).\n" for name in names)
-
     def test_a_hang_up_the_caller_ignores_does_not_stop_git(self):
         # Each deletion receives SIGHUP as it starts, as in a closed terminal under nohup.
         environment = self.box.wrapped_git('"branch -d -- "*', "kill -HUP $$")
-        hashes = self.deleted(MERGED)
+        expected = transcript(asked=False, chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED),
+                              refused=["unmerged"])
         run = self.box.run("--all", stdin=b"y\n", launcher=("nohup",), environment=environment)
-        self.assertEqual(run.output, listing() + final_list(MERGED + ["unmerged"]) + CONFIRM
-                         + "\nDeleting branches...\n" + hashes
-                         + "\nDone, but these branches could not be deleted:\nunmerged\n" + TIP)
+        self.assertEqual(run.output, expected)
         self.assertEqual(run.status, 0)
         self.assertNotIn("Failed to run", run.error)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
@@ -42,14 +37,11 @@ class Signals(SandboxTest):
         ]
         for action, git_speaks, left, complaint in cases:
             with self.subTest(action=action):
-                self.setUp()
+                self.box = self.fresh_box()
                 environment = self.box.wrapped_git('"branch -d -- merged-a"', action)
-                said = self.deleted(["merged-a"]) if git_speaks else ""
-                report = ("\nDone, but these branches could not be deleted:\nmerged-a\n" + TIP) if left else "Done.\n"
-                self.assertRun(self.box.run(stdin=b"3\ny\n", environment=environment),
-                               listing() + "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n"
-                               "Selection: " + final_list(["merged-a"]) + CONFIRM + "\nDeleting branches...\n"
-                               + said + report, complaint)
+                expected = transcript(chosen=["merged-a"], git_said=self.box.deleted(["merged-a"]) if git_speaks else "",
+                                      refused=["merged-a"] if left else [])
+                self.assertRun(self.box.run(stdin=b"3\ny\n", environment=environment), expected, complaint)
                 self.assertEqual("merged-a" in self.box.branches(), left)
 
     def test_a_git_that_cannot_start_is_named(self):
@@ -58,8 +50,7 @@ class Signals(SandboxTest):
         environment["PATH"] = str(self.box.root / "bin")
         missing = 'executable file "git" not found in the executable search path'
         run = self.box.run("--all", stdin=b"y\n", environment=environment)
-        self.assertRun(run, listing() + final_list(MERGED + ["unmerged"]) + CONFIRM + "\nDeleting branches...\n"
-                       + "\nDone, but these branches could not be deleted:\nUpper\nmerged-a\nmerged-b\nunmerged\n" + TIP,
+        self.assertRun(run, transcript(asked=False, chosen=MERGED + ["unmerged"], refused=MERGED + ["unmerged"]),
                        f"Failed to run git branch -d -- Upper: {signal_text(signal.SIGTERM)}\n"
                        + "".join(f"Failed to run git branch -d -- {name}: {missing}\n"
                                  for name in ["merged-a", "merged-b", "unmerged"]))
@@ -76,7 +67,7 @@ class CheckedOutBranch(SandboxTest):
         ]
         for what, command in cases:
             with self.subTest(what):
-                self.setUp()
+                self.box = self.fresh_box()
                 self.box.git(*command)
                 run = self.box.run("--all", stdin=b"y\n")
                 self.assertIn(f") {CHECKED_OUT}  (current branch, skipped)\n", run.output)

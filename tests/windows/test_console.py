@@ -10,7 +10,8 @@ from test_real_git import CURRENT, GONE, PROGRAM, REAL_GIT, Repositories
 from tmux_pane import ENDED, Pane
 from wine import WINE, windows_path, wine_environment
 
-@unittest.skipUnless(PROGRAM and REAL_GIT, "TWIGSWEEP and REAL_GIT name no programs")
+@unittest.skipUnless(PROGRAM, "TWIGSWEEP names no program")
+@unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: make it with tools/windows-git")
 class Console(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory(prefix="twigsweep-console-")

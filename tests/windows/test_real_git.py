@@ -12,13 +12,13 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import Sandbox, by_bytes, listing, set_upstreams
+from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, final_list, listing, set_upstreams,
+                        transcript)
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
-from test_dialogue import ASK, CANCELLED, CONFIRM, NOTHING, TIP, final_list, refusal
-from wine import WINE, windows_path, wine_environment
+from wine import WINE, real_git_folder, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
-REAL_GIT = os.environ.get("REAL_GIT", "")  # the folder holding git.exe
+REAL_GIT = real_git_folder()
 
 # Names that Windows' command line or its C runtime treat specially ("^"
 # is no part of any Git name), non-ASCII
@@ -76,7 +76,8 @@ class Repositories(Sandbox):
         return copy
 
 
-@unittest.skipUnless(PROGRAM and REAL_GIT, "TWIGSWEEP and REAL_GIT name no programs")
+@unittest.skipUnless(PROGRAM, "TWIGSWEEP names no program")
+@unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: make it with tools/windows-git")
 class RealGit(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -103,9 +104,15 @@ class RealGit(unittest.TestCase):
     def run_program(self, *arguments, stdin=b"", cwd=None):
         return self.wine([PROGRAM, *arguments], stdin, cwd)
 
-    def deleted(self, names) -> str:
-        return "".join(f"Deleted branch {name} (was {self.repos.git('rev-parse', '--short', 'refs/heads/' + name).strip()}).\n"
-                       for name in names)
+    def refusal(self, name: str) -> str:
+        """What git.exe says when it refuses to delete `name`, in its own
+        words, asked in a throwaway copy of the clone."""
+        with tempfile.TemporaryDirectory(prefix="twigsweep-wine-refusal-") as folder:
+            copy = Path(folder) / "work"
+            shutil.copytree(self.repos.work, copy, symlinks=True)
+            _, error, status = self.wine(["git.exe", "branch", "-d", "--", name], cwd=copy)
+        self.assertNotEqual(status, 0)
+        return error
 
     def assertRemaining(self, deleted):
         everything = by_bytes([*GONE, "live", "local-only", "main"])
@@ -150,15 +157,13 @@ class RealGit(unittest.TestCase):
     def test_all_deletes_every_name_as_one_word_and_reports_the_refusal(self):
         to_delete = [name for name in GONE if name != CURRENT]
         merged = [name for name in to_delete if name != UNMERGED]
-        expected = (listing(GONE, CURRENT) + ASK + final_list(to_delete) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(merged) + "\nDone, but these branches could not be deleted:\nunmerged\n" + TIP)
-        self.assertEqual(self.run_program(stdin=b"all\r\ny\r\n"), (expected, refusal(UNMERGED), 0))
+        expected = transcript(GONE, CURRENT, chosen=to_delete, git_said=self.repos.deleted(merged), refused=[UNMERGED])
+        self.assertEqual(self.run_program(stdin=b"all\r\ny\r\n"), (expected, self.refusal(UNMERGED), 0))
         self.assertRemaining(merged)
 
     def test_force_deletes_unmerged_work_too(self):
         to_delete = [name for name in GONE if name != CURRENT]
-        expected = (listing(GONE, CURRENT) + final_list(to_delete) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(to_delete) + "Done.\n")
+        expected = transcript(GONE, CURRENT, asked=False, chosen=to_delete, git_said=self.repos.deleted(to_delete))
         self.assertEqual(self.run_program("--all", "--force", stdin=b"y\n"), (expected, "", 0))
         self.assertRemaining(to_delete)
 
@@ -166,8 +171,7 @@ class RealGit(unittest.TestCase):
         chosen = [GONE[0], GONE[2], DASH]
         numbers = ",".join(str(GONE.index(name) + 1) for name in reversed(chosen))
         chosen = by_bytes(chosen)
-        expected = (listing(GONE, CURRENT) + ASK + final_list(chosen) + CONFIRM + "\nDeleting branches...\n"
-                    + self.deleted(chosen) + "Done.\n")
+        expected = transcript(GONE, CURRENT, chosen=chosen, git_said=self.repos.deleted(chosen))
         self.assertEqual(self.run_program(stdin=f"{numbers}\ny\n".encode()), (expected, "", 0))
         self.assertRemaining(chosen)
 

@@ -1,9 +1,21 @@
-"""Running Windows programs under Wine, for the Windows build's tests."""
+"""Running Windows programs under Wine, for the Windows build's tests.
+
+Run as a script, it starts the Wine server that serves a whole test run
+(`start`: each program start then takes a fraction of a second instead of
+seconds), stops it (`stop`), or runs a Windows program (`run PROGRAM ...`)."""
 
 import os
+import subprocess
+import sys
 from pathlib import Path
 
-WINE = "/usr/lib/wine/wine64"
+# Debian's Wine, the one place its folder is named.
+WINE_FOLDER = Path("/usr/lib/wine")
+WINE = str(WINE_FOLDER / "wine64")
+WINESERVER = str(WINE_FOLDER / "wineserver")
+# How long the server outlives its last program: a run that was interrupted
+# before it could stop the server leaves none behind for long.
+SERVER_LINGER_SECONDS = 120
 
 
 def windows_path(path: Path) -> str:
@@ -20,3 +32,38 @@ def wine_environment(base: dict, search_path: str) -> dict:
     if "WINEPREFIX" in os.environ:
         environment["WINEPREFIX"] = os.environ["WINEPREFIX"]
     return environment
+
+
+def real_git_folder() -> str:
+    """The folder holding the git.exe that tools/windows-git made, or ""
+    when there is none yet."""
+    cache = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache")
+    folder = cache / "twigsweep" / "windows-git" / "current"
+    return str(folder) if (folder / "git.exe").is_file() else ""
+
+
+def start_server() -> None:
+    # The server needs the prefix folder; the first program fills it. Wine's
+    # helper processes outlive this script, so they must not hold its output
+    # open: CTest waits for that to close.
+    Path(os.environ.setdefault("WINEPREFIX", str(Path.home() / ".wine"))).mkdir(parents=True, exist_ok=True)
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    # A server still up from an earlier run serves as well.
+    subprocess.run([WINESERVER, f"-p{SERVER_LINGER_SECONDS}"], check=False, **quiet)
+    subprocess.run([WINE, "cmd", "/c", "exit", "0"], check=True, **quiet,
+                   env=dict(os.environ, WINEDEBUG="-all"))
+
+
+def stop_server() -> None:
+    subprocess.run([WINESERVER, "-k"], check=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def run_program(arguments: list) -> None:
+    os.execv(WINE, [WINE, *arguments])
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "run":
+        run_program(sys.argv[2:])
+    {"start": start_server, "stop": stop_server}[sys.argv[1]]()

@@ -1,4 +1,4 @@
-#include "console_dialogue.h"
+#include "line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,36 +9,25 @@
 
 namespace {
 
-// Puts a pipe in place of standard input, and another in place of standard
-// output to catch the prompts, for the length of one test.
+// Puts a pipe in place of standard input for the length of one test.
 class PipedConsole : public testing::Test {
 protected:
     void SetUp() override {
         // A closed standard input would hand its number to the first pipe.
         if (::fcntl(STDIN_FILENO, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
         savedInput_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
-        savedOutput_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 10);
         int input[2];
-        int output[2];
         ASSERT_EQ(::pipe(input), 0);
-        ASSERT_EQ(::pipe(output), 0);
         ::dup2(input[0], STDIN_FILENO);
         ::close(input[0]);
         writer_ = input[1];
-        ::dup2(output[1], STDOUT_FILENO);
-        ::close(output[1]);
-        prompts_ = output[0];
-        ::fcntl(prompts_, F_SETFL, O_NONBLOCK);
     }
 
     void TearDown() override {
         if (feeder_.joinable()) feeder_.join();
         closeInput();
         ::dup2(savedInput_, STDIN_FILENO);
-        ::dup2(savedOutput_, STDOUT_FILENO);
         ::close(savedInput_);
-        ::close(savedOutput_);
-        ::close(prompts_);
     }
 
     // Writes each chunk with its own write, from another thread, with a
@@ -58,15 +47,6 @@ protected:
         });
     }
 
-    std::string promptsWritten() {
-        std::string text;
-        char buffer[256];
-        for (ssize_t got; (got = ::read(prompts_, buffer, sizeof buffer)) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
     void closeInput() {
         if (writer_ >= 0) ::close(std::exchange(writer_, -1));
     }
@@ -75,9 +55,7 @@ protected:
 
 private:
     int savedInput_ = -1;
-    int savedOutput_ = -1;
     int writer_ = -1;
-    int prompts_ = -1;
     std::thread feeder_;
 };
 
@@ -94,17 +72,16 @@ bool operator==(const Answer& a, const Answer& b) {
     return a.text == b.text && a.failure == b.failure;
 }
 
-Answer ask(LineReader& reader, std::string_view prompt) {
-    Outcome<std::string> line = readLine(reader, prompt);
+Answer ask(LineReader& reader) {
+    Outcome<std::string> line = readLine(reader);
     return {std::move(line.value), line.failure.text()};
 }
 
-TEST_F(PipedConsole, WritesThePromptAndReadsTypedLinesThroughARealPipe) {
+TEST_F(PipedConsole, ReadsTypedLinesThroughARealPipe) {
     feed({"  3-5 \r\n", "y", "\n"});
-    EXPECT_EQ(ask(reader, "Selection: "), (Answer{"3-5", ""}));
-    EXPECT_EQ(ask(reader, "Really delete? (y/N): "), (Answer{"y", ""}));
-    EXPECT_EQ(ask(reader, "More: "), (Answer{"", "EOF"}));
-    EXPECT_EQ(promptsWritten(), "Selection: Really delete? (y/N): More: ");
+    EXPECT_EQ(ask(reader), (Answer{"3-5", ""}));
+    EXPECT_EQ(ask(reader), (Answer{"y", ""}));
+    EXPECT_EQ(ask(reader), (Answer{"", "EOF"}));
 }
 
 // A byte source that hands out the chunks one read at a time, as a pipe
@@ -149,7 +126,7 @@ TEST(ReadLine, ReturnsTheLinesThatTheChunksHold) {
     for (const LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
         LineReader reader{Chunks{c.chunks}, {}};
-        for (const Answer& expected : c.answers) EXPECT_EQ(ask(reader, ""), expected);
+        for (const Answer& expected : c.answers) EXPECT_EQ(ask(reader), expected);
     }
 }
 
@@ -161,13 +138,13 @@ TEST(ReadLine, StopsReadingEndlessInputSoonAfterTheBound) {
                           return succeed(buffer.size());
                       },
                       {}};
-    EXPECT_EQ(ask(reader, ""), (Answer{"", "line too long"}));
+    EXPECT_EQ(ask(reader), (Answer{"", "line too long"}));
     EXPECT_LE(delivered, maxLineLength + 4096);
 }
 
 TEST(ReadLine, PassesAFailedReadOn) {
     LineReader reader{[](std::span<char>) { return fail<std::size_t>(Failure::because("Input/output error")); }, {}};
-    EXPECT_EQ(ask(reader, ""), (Answer{"", "Input/output error"}));
+    EXPECT_EQ(ask(reader), (Answer{"", "Input/output error"}));
 }
 
 }  // namespace

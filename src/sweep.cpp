@@ -1,0 +1,151 @@
+#include "sweep.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "selection.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::string_view cancelledText = "Cancelled, nothing was deleted.\n";
+
+// Reports a failure as one labelled line on standard error and gives the
+// status the run ends with. Where that line cannot be written there is
+// nothing left to tell, so its own outcome is not looked at.
+int endWithFailure(const Writer& out, std::string_view label, const Failure& failure, int status) {
+    out(Stream::error, lineOf({label, failure.text()}));
+    return status;
+}
+
+// A run whose report cannot be written must not go on as if it had been
+// read: nobody saw the list that a deletion would act on.
+int outputFailed(const Writer& out, const Failure& failure) {
+    return endWithFailure(out, "Output failed:", failure, exitEnvironmentFailed);
+}
+
+// The question, then the answer. A prompt nobody sees does not change the
+// answer that is typed, so its write is not looked at.
+Outcome<std::string> ask(LineReader& reader, const Writer& out, std::string_view prompt) {
+    out(Stream::output, prompt);
+    return readLine(reader);
+}
+
+Failure writeNumberedList(const Writer& out, const std::vector<std::string>& gone, const std::string& current) {
+    std::string list = "\nLocal branches found with a deleted remote (gone):\n\n";
+    for (std::size_t index = 0; index < gone.size(); ++index) {
+        const std::string_view marker = gone[index] == current ? "  (current branch, skipped)" : "";
+        list.append("  ").append(padLeft(static_cast<std::int64_t>(index + 1), 2)).append(") ");
+        list.append(gone[index]).append(marker).append("\n");
+    }
+    return out(Stream::output, list);
+}
+
+// What the selection prompt gave: the chosen numbers, or the status with
+// which the run ends there.
+struct Choice {
+    std::set<std::int64_t> numbers;
+    std::optional<int> endStatus;
+};
+
+Choice askSelection(LineReader& reader, const Writer& out, std::int64_t count) {
+    const Failure written = out(Stream::output, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n");
+    if (written) return {{}, outputFailed(out, written)};
+    const Outcome<std::string> in = ask(reader, out, "Selection: ");
+    if (in.failure) return {{}, endWithFailure(out, "Input failed:", in.failure, exitEnvironmentFailed)};
+    // The line comes trimmed.
+    if (in.value.empty()) return {{}, endWith(out, cancelledText, exitSuccess)};
+    Outcome<std::set<std::int64_t>> selected = parseSelection(in.value, count);
+    if (selected.failure) return {{}, endWithFailure(out, "Invalid selection:", selected.failure, exitWrongUsage)};
+    return {std::move(selected.value), std::nullopt};
+}
+
+int deleteBranches(Git& git, const Writer& out, const std::vector<std::string>& toDelete, bool force) {
+    if (const Failure written = out(Stream::output, "\nDeleting branches...\n")) return outputFailed(out, written);
+    std::string failed;
+    for (const std::string& name : toDelete) {
+        const BranchDeletion deletion = git.deleteBranch(name, force);
+        // Where Git ran to its end it has already told the user why; only
+        // a Git that did not needs a word from the program.
+        if (deletion.unexplained) out(Stream::error, lineOf({"Failed to run", deletion.unexplained.text()}));
+        if (deletion.remains) failed += name + "\n";
+    }
+    if (failed.empty()) return endWith(out, "Done.\n", exitSuccess);
+    return endWith(out,
+                   "\nDone, but these branches could not be deleted:\n" + failed +
+                       "Tip: without --force, Git only deletes branches it considers safe.\n",
+                   exitSuccess);
+}
+
+int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std::vector<std::string>& gone,
+                     const std::string& current, const SweepOptions& options) {
+    const auto count = static_cast<std::int64_t>(gone.size());
+    std::set<std::int64_t> selected;
+    if (options.autoAll) {
+        selected = parseSelection("all", count).value;
+    } else {
+        Choice choice = askSelection(reader, out, count);
+        if (choice.endStatus) return *choice.endStatus;
+        selected = std::move(choice.numbers);
+    }
+
+    // The numbers ascend and the list is in byte order, so this is too.
+    std::vector<std::string> toDelete;
+    for (const std::int64_t number : selected) {
+        // The numbers are the 1-based positions of the list shown.
+        const std::string& name = gone[static_cast<std::size_t>(number - 1)];
+        if (name != current) toDelete.push_back(name);
+    }
+    if (toDelete.empty()) return endWith(out, "Nothing to delete (current branch will not be deleted).\n", exitSuccess);
+
+    std::string finalList = "\nThe following branches will be deleted:\n";
+    for (const std::string& name : toDelete) finalList += "  - " + name + "\n";
+    if (const Failure written = out(Stream::output, finalList + "\n")) return outputFailed(out, written);
+    // A failed read refuses, as any answer but "y" does.
+    const Outcome<std::string> confirm = ask(reader, out, "Really delete? (y/N): ");
+    if (confirm.failure || !equalsIgnoringCase(confirm.value, "y")) return endWith(out, cancelledText, exitSuccess);
+    return deleteBranches(git, out, toDelete, options.force);
+}
+
+}  // namespace
+
+int endWith(const Writer& out, std::string_view text, int status) {
+    const Failure written = out(Stream::output, text);
+    return written ? outputFailed(out, written) : status;
+}
+
+int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& options) {
+    if (!git.inWorkTree()) {
+        out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
+        return exitEnvironmentFailed;
+    }
+    // Announced even when Git then cannot start, so the failure below has
+    // its context.
+    if (const Failure written = out(Stream::output, "Git fetch with prune...\n")) return outputFailed(out, written);
+    if (const Failure fetched = git.fetchPrune()) {
+        return endWithFailure(out, "Fetch failed:", fetched, exitEnvironmentFailed);
+    }
+    Outcome<std::vector<std::string>> listed = git.listedAsGone();
+    if (listed.failure) {
+        return endWithFailure(out, "Failed to run git branch -vv:", listed.failure, exitEnvironmentFailed);
+    }
+    std::vector<std::string> gone = std::move(listed.value);
+    if (!gone.empty()) {
+        Outcome<std::vector<std::string>> confirmed = git.confirmGone(gone);
+        if (confirmed.failure) {
+            return endWithFailure(out, "Failed to run git for-each-ref:", confirmed.failure, exitEnvironmentFailed);
+        }
+        gone = std::move(confirmed.value);
+    }
+    if (gone.empty()) return endWith(out, "No gone branches found.\n", exitSuccess);
+    // Without a checked-out branch nothing is marked; where Git could not
+    // tell, it has already said why.
+    const Outcome<std::string> head = git.currentBranch();
+    const std::string current = head.failure ? std::string() : head.value;
+    if (const Failure written = writeNumberedList(out, gone, current)) return outputFailed(out, written);
+    if (options.showOnly) return exitSuccess;
+    return deletionDialogue(git, reader, out, gone, current, options);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "console.h"
+#include "git.h"
+#include "line_reader.h"
+
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitEnvironmentFailed = 1;
+inline constexpr int exitWrongUsage = 2;
+
+struct SweepOptions {
+    bool force = false;     // delete with -D
+    bool autoAll = false;   // select every listed branch without asking
+    bool showOnly = false;  // stop after the list
+};
+
+// One whole run after the options: the work-tree check, the fetch, the
+// list of gone branches, then the selection, the confirmation and the
+// deletions. Answers come from `reader`, texts go to `out`; the result is
+// the status the program ends with.
+int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& options);
+
+// Writes `text` as a run's last words and gives `status`, unless the write
+// failed: a run whose report cannot be written ends with a failure.
+int endWith(const Writer& out, std::string_view text, int status);

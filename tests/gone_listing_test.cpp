@@ -1,0 +1,41 @@
+#include "gone_listing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ParseGoneBranches, FindsTheGoneBranchesOfAListing) {
+    const std::string listing =
+        "  feature/done 1a2b3c4 [origin/feature/done: gone] Merge it\n"
+        "* Zeta         5d6e7f8 [origin/Zeta: gone]\n"
+        "  main         9a8b7c6 [origin/main] Release\n"
+        "  ahead        9a8b7c6 [origin/ahead: ahead 2] Work\n"
+        "  local        9a8b7c6 Never pushed\n"
+        "+ worktree     9a8b7c6 [origin/worktree: gone] Checked out elsewhere\n"
+        "\n"
+        "  apple        0123abc [origin/apple: gone] First\n";
+    EXPECT_EQ(parseGoneBranches(listing), (std::vector<std::string>{"Zeta", "apple", "feature/done"}));
+}
+
+TEST(ParseGoneBranches, ReadsCarriageReturnLineEndsTheSame) {
+    const std::string lf = "  b 1a2b3c4 [origin/b: gone]\n  a 1a2b3c4 [origin/a: gone]\n";
+    const std::string crlf = "  b 1a2b3c4 [origin/b: gone]\r\n  a 1a2b3c4 [origin/a: gone]\r\n";
+    EXPECT_EQ(parseGoneBranches(lf), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(parseGoneBranches(crlf), parseGoneBranches(lf));
+}
+
+TEST(ParseGoneBranches, KeepsUnicodeWhiteSpaceThatBelongsToTheName) {
+    const std::string listing =
+        "  \u00A0keep   1a2b3c4 [origin/\u00A0keep: gone] s\n"
+        "* \u3000feature 1a2b3c4 [origin/\u3000feature: gone]\r\n"
+        "  tail\u2003   1a2b3c4 [origin/tail\u2003: gone]\n";
+    EXPECT_EQ(parseGoneBranches(listing),
+              (std::vector<std::string>{"tail\u2003", "\u00A0keep", "\u3000feature"}));
+}
+
+TEST(ParseGoneBranches, GivesNothingForNoBranches) {
+    EXPECT_TRUE(parseGoneBranches("").empty());
+    EXPECT_TRUE(parseGoneBranches("\n\r\n  \n").empty());
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// What the stand-in Git answers.
+struct Answers {
+    bool workTree = true;
+    Failure fetch;
+    Outcome<Names> listed = succeed(Names{"a", "b", "cur"});
+    std::optional<Outcome<Names>> confirmed;  // unset: every listed branch is confirmed
+    Outcome<std::string> head = succeed(std::string("cur"));
+    std::map<std::string, BranchDeletion> deletions;  // a name not here is deleted
+};
+
+// Git as a table: each operation answers from `Answers`, and every call is
+// noted, in order, in `calls`.
+class TableGit final : public Git {
+public:
+    explicit TableGit(Answers answers) : answers_(std::move(answers)) {}
+
+    bool inWorkTree() override {
+        calls.emplace_back("inWorkTree");
+        return answers_.workTree;
+    }
+    Failure fetchPrune() override {
+        calls.emplace_back("fetchPrune");
+        return answers_.fetch;
+    }
+    Outcome<Names> listedAsGone() override {
+        calls.emplace_back("listedAsGone");
+        return answers_.listed;
+    }
+    Outcome<Names> confirmGone(const Names& listed) override {
+        std::string call = "confirmGone";
+        for (const std::string& name : listed) call += " " + name;
+        calls.push_back(call);
+        return answers_.confirmed ? *answers_.confirmed : succeed(listed);
+    }
+    Outcome<std::string> currentBranch() override {
+        calls.emplace_back("currentBranch");
+        return answers_.head;
+    }
+    BranchDeletion deleteBranch(const std::string& name, bool force) override {
+        calls.push_back(std::string(force ? "delete -D " : "delete -d ") + name);
+        const auto found = answers_.deletions.find(name);
+        return found == answers_.deletions.end() ? BranchDeletion{} : found->second;
+    }
+
+    Names calls;
+
+private:
+    Answers answers_;
+};
+
+struct SweepCase {
+    std::string what;
+    std::function<void(Answers&)> answers;  // changes to the usual answers
+    SweepOptions options;
+    std::string input;
+    std::string output;
+    std::string error;
+    int status = exitSuccess;
+    Names calls;
+    std::string failingWrite = {};  // a write to standard output that holds this text fails
+};
+
+// A source that hands over all of `input` in one read, then the end.
+ByteSource typed(std::string input) {
+    return [input = std::move(input)](std::span<char> buffer) mutable {
+        const std::size_t size = std::min(input.size(), buffer.size());
+        input.copy(buffer.data(), size);
+        input.erase(0, size);
+        return succeed(size);
+    };
+}
+
+const std::string fetching = "Git fetch with prune...\n";
+const std::string listing = fetching +
+                            "\nLocal branches found with a deleted remote (gone):\n\n"
+                            "   1) a\n   2) b\n   3) cur  (current branch, skipped)\n";
+const std::string unmarkedListing = fetching +
+                                    "\nLocal branches found with a deleted remote (gone):\n\n"
+                                    "   1) a\n   2) b\n   3) cur\n";
+const std::string ask = "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\nSelection: ";
+const std::string confirm = "Really delete? (y/N): ";
+const std::string cancelled = "Cancelled, nothing was deleted.\n";
+const std::string tip = "Tip: without --force, Git only deletes branches it considers safe.\n";
+const SweepOptions showing{false, false, true};
+const SweepOptions choosingAll{false, true, false};
+const SweepOptions forcingAll{true, true, false};
+const Names reported = {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a b cur", "currentBranch"};
+
+std::string finalList(const Names& names) {
+    std::string text = "\nThe following branches will be deleted:\n";
+    for (const std::string& name : names) text += "  - " + name + "\n";
+    return text + "\n";
+}
+
+Names callsThen(Names more) {
+    Names calls = reported;
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+}
+
+Failure failed(const char* text) {
+    return Failure::because(text);
+}
+
+void runCases(const std::vector<SweepCase>& cases) {
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answers answers;
+        if (c.answers) c.answers(answers);
+        TableGit git(std::move(answers));
+        LineReader reader{typed(c.input), {}};
+        std::string output;
+        std::string error;
+        const Writer out = [&](Stream stream, std::string_view text) {
+            if (stream == Stream::output && !c.failingWrite.empty() && text.find(c.failingWrite) != text.npos) {
+                return failed("No space left on device");
+            }
+            (stream == Stream::output ? output : error).append(text);
+            return Failure{};
+        };
+        EXPECT_EQ(sweep(git, reader, out, c.options), c.status);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(git.calls, c.calls);
+    }
+}
+
+TEST(Sweep, ReportsWhatIsGoneOrWhyNothingCouldBeListed) {
+    runCases({
+        {"outside a work tree", [](Answers& a) { a.workTree = false; }, {}, "", "",
+         "Error: This is not a Git repository (or you are not inside the working tree).\n", exitEnvironmentFailed,
+         {"inWorkTree"}},
+        {"a failed fetch", [](Answers& a) { a.fetch = failed("exit status 128"); }, {}, "", fetching,
+         "Fetch failed: exit status 128\n", exitEnvironmentFailed, {"inWorkTree", "fetchPrune"}},
+        {"a failed listing",
+         [](Answers& a) { a.listed = fail<Names>(failed("git branch -vv failed: exit status 3")); }, {}, "", fetching, "Failed to run git branch -vv: git branch -vv failed: exit status 3\n", exitEnvironmentFailed,
+         {"inWorkTree", "fetchPrune", "listedAsGone"}},
+        {"nothing listed, so nothing to confirm", [](Answers& a) { a.listed = succeed(Names{}); }, {}, "",
+         fetching + "No gone branches found.\n", "", exitSuccess, {"inWorkTree", "fetchPrune", "listedAsGone"}},
+        {"listed but none confirmed", [](Answers& a) { a.confirmed = succeed(Names{}); }, {}, "",
+         fetching + "No gone branches found.\n", "", exitSuccess, {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a b cur"}},
+        {"a failed confirmation",
+         [](Answers& a) { a.confirmed = fail<Names>(failed("git for-each-ref failed: exit status 3")); }, {}, "",
+         fetching, "Failed to run git for-each-ref: git for-each-ref failed: exit status 3\n",
+         exitEnvironmentFailed, {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a b cur"}},
+        {"only what is confirmed is listed", [](Answers& a) { a.confirmed = succeed(Names{"b"}); }, showing,
+         "",
+         fetching + "\nLocal branches found with a deleted remote (gone):\n\n   1) b\n", "", exitSuccess,
+         {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a b cur", "currentBranch"}},
+        {"--show marks the checked-out branch and stops", {}, showing, "", listing, "", exitSuccess,
+         reported},
+        {"no checked-out branch marks nothing", [](Answers& a) { a.head = fail<std::string>(failed("exit status 1")); },
+         showing, "", unmarkedListing, "", exitSuccess, reported},
+        {"the list cannot be written", {}, {}, "1\ny\n", fetching, "Output failed: No space left on device\n",
+         exitEnvironmentFailed, reported, "Local branches found"},
+        {"the announcement cannot be written", {}, {}, "", "", "Output failed: No space left on device\n",
+         exitEnvironmentFailed, {"inWorkTree"}, "Git fetch with prune"},
+    });
+}
+
+TEST(Sweep, DeletesWhatIsChosenAndConfirmed) {
+    runCases({
+        {"numbers and ranges, once each, in list order", {}, {}, "2,1-2\ny\n",
+         listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
+         callsThen({"delete -d a", "delete -d b"})},
+        {"all leaves the checked-out branch out", {}, {}, "all\nY\n",
+         listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
+         callsThen({"delete -d a", "delete -d b"})},
+        {"--all asks no selection", {}, choosingAll, "y\n",
+         listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
+         callsThen({"delete -d a", "delete -d b"})},
+        {"--force deletes with -D", {}, forcingAll, "y\n",
+         listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
+         callsThen({"delete -D a", "delete -D b"})},
+        {"only the checked-out branch chosen", {}, {}, "3\n",
+         listing + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, reported},
+        {"an empty selection", {}, {}, " , \n",
+         listing + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, reported},
+    });
+}
+
+TEST(Sweep, EndsWithoutDeletingWhenTheAnswersSaySo) {
+    runCases({
+        {"a blank line cancels", {}, {}, " \t\n", listing + ask + cancelled, "", exitSuccess, reported},
+        {"an invalid selection", {}, {}, "1,x\ny\n", listing + ask, "Invalid selection: Invalid Number: x\n",
+         exitWrongUsage, reported},
+        {"input that ends before the selection", {}, {}, "1", listing + ask, "Input failed: EOF\n",
+         exitEnvironmentFailed, reported},
+        {"any answer but y refuses", {}, {}, "1\nyes\n", listing + ask + finalList({"a"}) + confirm + cancelled, "",
+         exitSuccess, reported},
+        {"input that ends before the confirmation refuses", {}, choosingAll, "",
+         listing + finalList({"a", "b"}) + confirm + cancelled, "", exitSuccess, reported},
+        {"the final list cannot be written", {}, choosingAll, "y\n", listing,
+         "Output failed: No space left on device\n", exitEnvironmentFailed, reported, "will be deleted"},
+        {"the deletions cannot be announced", {}, choosingAll, "y\n", listing + finalList({"a", "b"}) + confirm,
+         "Output failed: No space left on device\n", exitEnvironmentFailed, reported, "Deleting branches"},
+    });
+}
+
+TEST(Sweep, NamesWhatGitDidNotDelete) {
+    const BranchDeletion refused{true, {}};
+    const BranchDeletion killed{true, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
+    const BranchDeletion killedAfterDeleting{false, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
+    const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
+    runCases({
+        {"a refusal, which Git explained", [&](Answers& a) { a.deletions = {{"a", refused}}; }, choosingAll, "y\n",
+         dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip, "", exitSuccess,
+         callsThen({"delete -d a", "delete -d b"})},
+        {"a Git that died with the branch left", [&](Answers& a) { a.deletions = {{"a", killed}}; }, choosingAll,
+         "y\n",
+         dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip,
+         "Failed to run git branch -d -- a: killed by signal 15 (Terminated)\n", exitSuccess,
+         callsThen({"delete -d a", "delete -d b"})},
+        {"a Git that died after deleting", [&](Answers& a) { a.deletions = {{"a", killedAfterDeleting}}; },
+         choosingAll, "y\n",
+         dialogue + "Done.\n", "Failed to run git branch -d -- a: killed by signal 15 (Terminated)\n", exitSuccess,
+         callsThen({"delete -d a", "delete -d b"})},
+        {"the report cannot be written", [&](Answers& a) { a.deletions = {{"b", refused}}; }, choosingAll, "y\n",
+         dialogue,
+         "Output failed: No space left on device\n", exitEnvironmentFailed,
+         callsThen({"delete -d a", "delete -d b"}), "could not be deleted"},
+    });
+}
+
+}  // namespace
