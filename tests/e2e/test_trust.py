@@ -5,7 +5,7 @@ upstream that tries to pass for another branch's record."""
 import signal
 import unittest
 
-from repository import CHECKED_OUT, GONE, SandboxTest, listing, transcript
+from repository import CHECKED_OUT, EMULATOR, GONE, SandboxTest, listing, transcript
 
 MERGED = ["Upper", "merged-a", "merged-b"]
 
@@ -15,6 +15,7 @@ def signal_text(number: int) -> str:
 
 
 class Signals(SandboxTest):
+    @unittest.skipIf(EMULATOR, "qemu-user resets the signals it was given when its guest starts a program")
     def test_a_hang_up_the_caller_ignores_does_not_stop_git(self):
         # Each deletion receives SIGHUP as it starts, as in a closed terminal under nohup.
         environment = self.box.wrapped_git('"branch -d -- "*', "kill -HUP $$")

@@ -13,7 +13,8 @@ from repository import PROGRAM, build_standard_clone, base_environment  # noqa: 
 
 SOURCE = Path(os.environ.get("TWIGSWEEP_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
-PAGE = SOURCE / "doc" / "twigsweep.1"
+# The page as the build made it, with the version and the source's date.
+PAGE = BUILD / "staged" / "twigsweep.1"
 
 
 def run(command, **options):
@@ -24,6 +25,7 @@ def usage_text() -> str:
     return run([PROGRAM, "--help"]).stdout
 
 
+@unittest.skipUnless(BUILD.name, "TWIGSWEEP_BUILD_DIR names no build")
 class ManualPage(unittest.TestCase):
     def test_renders_without_a_warning(self):
         rendered = run(["groff", "-man", "-ww", "-z", str(PAGE)])
@@ -39,6 +41,11 @@ class ManualPage(unittest.TestCase):
         for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SELECTION", "EXIT STATUS", "EXAMPLES",
                         "SEE ALSO"]:
             self.assertRegex(text, rf"(?m)^{heading}$")
+
+    def test_names_the_version_and_the_date_of_the_source(self):
+        version = re.search(r"project\(twigsweep VERSION ([0-9.]+)", (SOURCE / "CMakeLists.txt").read_text())[1]
+        self.assertRegex(PAGE.read_text().splitlines()[0],
+                         rf'^\.TH TWIGSWEEP 1 "\d{{4}}-\d\d-\d\d" "twigsweep {re.escape(version)}" "User Commands"$')
 
 
 @unittest.skipUnless(BUILD.name, "TWIGSWEEP_BUILD_DIR names no build")
@@ -77,7 +84,10 @@ class Installed(unittest.TestCase):
 
     def test_the_debian_package_installs_and_runs(self):
         package = self.debian_package()
-        self.assertIn("Depends: git", run(["dpkg-deb", "--info", str(package)]).stdout)
+        depends = re.search(r"(?m)^ Depends: (.*)$", run(["dpkg-deb", "--info", str(package)]).stdout)[1]
+        self.assertTrue(depends.startswith("git"), depends)
+        # A program linked to shared libraries names them, the C library first of all.
+        self.assertEqual("libc6" in depends, os.environ.get("TWIGSWEEP_STATIC") != "ON", depends)
         unpacked = self.root / "unpacked"
         self.assertEqual(run(["dpkg-deb", "-x", str(package), str(unpacked)]).returncode, 0)
         self.assertEqual(run([str(unpacked / "usr" / "bin" / "twigsweep"), "--help"]).stdout, usage_text())

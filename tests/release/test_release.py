@@ -1,0 +1,237 @@
+"""Every file that tools/release makes, tried the way a user would try it.
+
+The release is made once, from this checkout, into a temporary folder."""
+
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+SOURCE = Path(os.environ.get("TWIGSWEEP_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
+sys.path.insert(0, str(SOURCE / "tests" / "windows"))
+from repository import base_environment, build_standard_clone, listing  # noqa: E402
+from wine import WINE  # noqa: E402
+
+SCHEMAS = Path(__file__).resolve().parent / "schemas"
+QEMU = "/usr/bin/qemu-aarch64"
+
+
+def run(command, **options) -> subprocess.CompletedProcess:
+    return subprocess.run(command, capture_output=True, text=True, check=False, **options)
+
+
+def project_version() -> str:
+    return re.search(r"project\(twigsweep VERSION ([0-9.]+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
+
+
+def ajv() -> str:
+    cache = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache")
+    program = cache / "twigsweep" / "npm" / "node_modules" / ".bin" / "ajv"
+    return str(program) if program.is_file() else ""
+
+
+class Release(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._folder = tempfile.TemporaryDirectory(prefix="twigsweep-release-")
+        cls.root = Path(cls._folder.name)
+        cls.out = cls.root / "out"
+        made = run([str(SOURCE / "tools" / "release"), str(cls.out)], cwd=SOURCE)
+        if made.returncode != 0:
+            raise AssertionError("tools/release failed:\n" + made.stdout + made.stderr)
+        cls.version = project_version()
+        cls.commit_day = run(["git", "log", "-1", "--format=%cd", "--date=format-local:%Y-%m-%d"], cwd=SOURCE,
+                             env=dict(os.environ, TZ="UTC")).stdout.strip()
+        cls.sandbox = cls.root / "sandbox"
+        build_standard_clone(cls.sandbox)
+        cls.shown = listing()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._folder.cleanup()
+
+    def file(self, pattern: str) -> Path:
+        return self.out / pattern.format(v=self.version)
+
+    def scratch(self, name: str) -> Path:
+        folder = self.root / name
+        folder.mkdir()
+        return folder
+
+    def show_in_sandbox(self, command, **environment) -> subprocess.CompletedProcess:
+        return run([*command, "--show"], cwd=self.sandbox / "work",
+                   env=dict(base_environment(self.sandbox), **environment))
+
+    def assertRunsAndShows(self, command):
+        help_text = run([*command, "--help"])
+        self.assertEqual(help_text.returncode, 0, help_text.stderr)
+        self.assertTrue(help_text.stdout.startswith("Usage: twigsweep [--show] [--all] [--force]\n"))
+        shown = self.show_in_sandbox(command)
+        self.assertEqual((shown.stdout, shown.returncode), (self.shown, 0), shown.stderr)
+
+    def test_the_release_holds_exactly_its_files_and_their_checksums(self):
+        expected = {name.format(v=self.version) for name in [
+            "twigsweep-{v}-x86_64-linux.tar.gz", "twigsweep-{v}-aarch64-linux.tar.gz",
+            "twigsweep_{v}-1_amd64.deb", "twigsweep_{v}-1_arm64.deb",
+            "twigsweep-{v}-1.x86_64.rpm", "twigsweep-{v}-1.aarch64.rpm",
+            "twigsweep-{v}-x86_64-windows.zip", "twigsweep-{v}.tar.gz", "twigsweep.json",
+            "Twigsweep.Twigsweep.yaml", "Twigsweep.Twigsweep.installer.yaml",
+            "Twigsweep.Twigsweep.locale.en-US.yaml", "SHA256SUMS"]}
+        self.assertEqual({path.name for path in self.out.iterdir()}, expected)
+        checked = run(["sha256sum", "-c", "SHA256SUMS"], cwd=self.out)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertEqual(len(checked.stdout.splitlines()), len(expected) - 1)
+
+    def test_each_linux_tarball_installs_with_the_readmes_command(self):
+        for machine, launcher in [("x86_64", []), ("aarch64", [QEMU])]:
+            with self.subTest(machine=machine):
+                tarball = self.file(f"twigsweep-{{v}}-{machine}-linux.tar.gz")
+                with tarfile.open(tarball) as archive:
+                    tops = {member.name.split("/")[0] for member in archive.getmembers()}
+                    self.assertEqual(tops, {tarball.name.removesuffix(".tar.gz")})
+                    for member in archive.getmembers():
+                        self.assertEqual((member.uid, member.gid, member.uname, member.gname), (0, 0, "root", "root"))
+                prefix = self.scratch(f"prefix-{machine}")
+                unpacked = run(["tar", "-xzf", str(tarball), "--strip-components=1", "-C", str(prefix)])
+                self.assertEqual(unpacked.returncode, 0, unpacked.stderr)
+                for name in ["LICENSE", "README.md", "bin/git-twigsweep", "share/man/man1/twigsweep.1.gz",
+                             "share/bash-completion/completions/twigsweep", "share/zsh/site-functions/_twigsweep",
+                             "share/fish/vendor_completions.d/twigsweep.fish"]:
+                    self.assertTrue((prefix / name).exists(), name)
+                self.assertRunsAndShows([*launcher, str(prefix / "bin" / "twigsweep")])
+
+    def test_the_tarballs_manual_page_and_completion_are_found(self):
+        prefix = self.scratch("prefix-page")
+        run(["tar", "-xzf", str(self.file("twigsweep-{v}-x86_64-linux.tar.gz")), "--strip-components=1",
+             "-C", str(prefix)])
+        page = run(["man", "-M", str(prefix / "share" / "man"), "twigsweep"],
+                   env=dict(os.environ, MANPAGER="cat", PAGER="cat", MANWIDTH="80", LC_ALL="C.UTF-8"))
+        self.assertEqual(page.returncode, 0, page.stderr)
+        self.assertIn("delete local Git branches whose upstream is gone", page.stdout)
+        # The page's footer: the version and the commit's date, not the day it was built.
+        self.assertRegex(page.stdout, rf"twigsweep {re.escape(self.version)} +{self.commit_day} +TWIGSWEEP\(1\)")
+        completion = prefix / "share" / "bash-completion" / "completions" / "twigsweep"
+        loaded = run(["bash", "-c", f'source "{completion}" && complete -p twigsweep'])
+        self.assertEqual(loaded.returncode, 0, loaded.stderr)
+        self.assertIn("twigsweep", loaded.stdout)
+
+    def test_each_debian_package_unpacks_and_runs(self):
+        for machine, launcher in [("amd64", []), ("arm64", [QEMU])]:
+            with self.subTest(machine=machine):
+                package = self.file(f"twigsweep_{{v}}-1_{machine}.deb")
+                info = run(["dpkg-deb", "--info", str(package)]).stdout
+                for field in [f"Version: {self.version}-1", f"Architecture: {machine}", "Depends: git"]:
+                    self.assertIn(field, info)
+                unpacked = self.scratch(f"deb-{machine}")
+                self.assertEqual(run(["dpkg-deb", "-x", str(package), str(unpacked)]).returncode, 0)
+                copyright_file = (unpacked / "usr/share/doc/twigsweep/copyright").read_text()
+                self.assertIn("License: MIT", copyright_file)
+                self.assertRunsAndShows([*launcher, str(unpacked / "usr" / "bin" / "twigsweep")])
+                checked = run(["lintian", "--fail-on", "error,warning", str(package)])
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_each_rpm_package_says_what_it_is_and_runs(self):
+        for machine, launcher in [("x86_64", []), ("aarch64", [QEMU])]:
+            with self.subTest(machine=machine):
+                package = str(self.file(f"twigsweep-{{v}}-1.{machine}.rpm"))
+                info = run(["rpm", "-qip", package]).stdout
+                for pattern in [rf"Version +: {re.escape(self.version)}\n", r"Release +: 1\n",
+                                rf"Architecture: {machine}\n", r"License +: MIT\n"]:
+                    self.assertRegex(info, pattern)
+                self.assertIn("git", run(["rpm", "-qRp", package]).stdout.split())
+                self.assertEqual(run(["rpm", "-qLp", package]).stdout, "/usr/share/licenses/twigsweep/LICENSE\n")
+                files = run(["rpm", "-qlp", package]).stdout.split()
+                for name in ["/usr/bin/twigsweep", "/usr/bin/git-twigsweep", "/usr/share/man/man1/twigsweep.1.gz",
+                             "/usr/share/man/man1/git-twigsweep.1.gz",
+                             "/usr/share/bash-completion/completions/twigsweep",
+                             "/usr/share/zsh/site-functions/_twigsweep",
+                             "/usr/share/fish/vendor_completions.d/twigsweep.fish"]:
+                    self.assertIn(name, files)
+                unpacked = self.scratch(f"rpm-{machine}")
+                extracted = subprocess.run(f"rpm2cpio '{package}' | cpio -idm --quiet", shell=True, cwd=unpacked,
+                                           capture_output=True, text=True, check=False)
+                self.assertEqual(extracted.returncode, 0, extracted.stderr)
+                self.assertRunsAndShows([*launcher, str(unpacked / "usr" / "bin" / "twigsweep")])
+                checked = run(["rpmlint", "-c", str(SOURCE / "packaging" / "rpmlint.toml"), package])
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_the_windows_zip_runs_under_wine_and_names_its_version(self):
+        archive = self.file("twigsweep-{v}-x86_64-windows.zip")
+        top = archive.name.removesuffix(".zip")
+        with zipfile.ZipFile(archive) as unpacked:
+            self.assertEqual(sorted(unpacked.namelist()),
+                             [f"{top}/{name}" for name in ["LICENSE", "README.md", "git-twigsweep.exe", "twigsweep.exe"]])
+            unpacked.extractall(self.root / "zip")
+        program = self.root / "zip" / top / "twigsweep.exe"
+        prefix = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "twigsweep" / "wineprefix"
+        environment = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all")
+        # A new prefix talks while Wine fills it, so it is readied first.
+        run([WINE, "cmd", "/c", "exit", "0"], env=environment)
+        ran = run([WINE, str(program), "-h"], env=environment)
+        self.assertEqual((ran.returncode, ran.stderr), (0, ""))
+        self.assertTrue(ran.stdout.startswith("Usage: twigsweep [--show] [--all] [--force]\n"))
+        image = program.read_bytes()
+        for key, value in [("FileVersion", self.version), ("ProductVersion", self.version),
+                           ("ProductName", "twigsweep"), ("OriginalFilename", "twigsweep.exe"),
+                           ("LegalCopyright", "Copyright (c) 2026 the twigsweep authors, MIT License")]:
+            self.assertIn(f"{key}\0".encode("utf-16-le"), image)
+            self.assertIn(f"{value}\0".encode("utf-16-le"), image)
+        header = int.from_bytes(image[0x3C:0x40], "little")
+        self.assertEqual(image[header + 8:header + 12], b"\0\0\0\0", "the link time stamp is off")
+
+    def test_the_source_archive_builds_without_git(self):
+        archive = self.file("twigsweep-{v}.tar.gz")
+        work = self.scratch("source")
+        self.assertEqual(run(["tar", "-xzf", str(archive), "-C", str(work)]).returncode, 0)
+        tree = work / f"twigsweep-{self.version}"
+        self.assertFalse((tree / ".git").exists())
+        # Every program of the usual search path but Git.
+        tools = self.scratch("tools-without-git")
+        for folder in ["/usr/local/bin", "/usr/bin", "/bin"]:
+            for program in Path(folder).iterdir():
+                if not program.name.startswith("git") and not (tools / program.name).exists():
+                    (tools / program.name).symlink_to(program)
+        environment = dict(os.environ, PATH=str(tools))
+        for command in [["cmake", "-B", "build", "-DBUILD_TESTING=OFF"], ["cmake", "--build", "build"]]:
+            done = run(command, cwd=tree, env=environment)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        built = run([str(tree / "build" / "twigsweep"), "--help"])
+        self.assertTrue(built.stdout.startswith("Usage: twigsweep"))
+        page_header = (tree / "build" / "staged" / "twigsweep.1").read_text().splitlines()[0]
+        self.assertEqual(page_header, f'.TH TWIGSWEEP 1 "{self.commit_day}" "twigsweep {self.version}" "User Commands"')
+
+    def test_the_windows_manifests_are_valid_and_name_the_zip(self):
+        if not ajv():
+            self.skipTest("the validator is missing: tools/test installs ajv-cli with npm")
+        archive = self.file("twigsweep-{v}-x86_64-windows.zip")
+        digest = hashlib.sha256(archive.read_bytes()).hexdigest()
+        for manifest, schema in [("twigsweep.json", "scoop-manifest.schema.json"),
+                                 ("Twigsweep.Twigsweep.yaml", "winget-manifest.version.1.28.0.schema.json"),
+                                 ("Twigsweep.Twigsweep.installer.yaml", "winget-manifest.installer.1.28.0.schema.json"),
+                                 ("Twigsweep.Twigsweep.locale.en-US.yaml",
+                                  "winget-manifest.defaultLocale.1.28.0.schema.json")]:
+            with self.subTest(manifest=manifest):
+                checked = run([ajv(), "validate", "--spec=draft7", "--strict=false", "-c", "ajv-formats",
+                               "-s", str(SCHEMAS / schema), "-d", str(self.out / manifest)])
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        scoop = json.loads((self.out / "twigsweep.json").read_text())
+        self.assertEqual((scoop["version"], scoop["hash"], scoop["license"]), (self.version, digest, "MIT"))
+        self.assertTrue(scoop["url"].endswith("/" + archive.name))
+        installer = (self.out / "Twigsweep.Twigsweep.installer.yaml").read_text()
+        self.assertIn(f'InstallerSha256: "{digest.upper()}"', installer)
+        self.assertIn(f'PackageVersion: "{self.version}"', installer)
+        for needed in ['InstallerType: "zip"', 'NestedInstallerType: "portable"', 'PortableCommandAlias: "twigsweep"']:
+            self.assertIn(needed, installer)
+        self.assertIn('DefaultLocale: "en-US"', (self.out / "Twigsweep.Twigsweep.yaml").read_text())
+
+
+if __name__ == "__main__":
+    unittest.main()
