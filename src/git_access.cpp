@@ -31,7 +31,7 @@ std::string joined(const std::vector<std::string>& words) {
 // Whether the local branch `name` exists, as far as Git can tell: when it
 // cannot, the branch may well still be there.
 bool branchExists(const std::string& name) {
-    const std::string ref = "refs/heads/" + name;
+    const std::string ref = std::string(branchRefPrefix) + name;
     const ChildResult result = runChild(plainGit({"for-each-ref", "--format=%(refname)", ref}, ChildStream::capture));
     if (result.failure) return true;
     // The pattern also matches refs below it ("name/x"), so only the exact
@@ -82,12 +82,11 @@ Outcome<std::string> GitProcesses::currentBranch() {
     // called "HEAD", or a tag of the branch's own name, makes ambiguous.
     const Outcome<std::string> head = runGit({"symbolic-ref", "--quiet", "HEAD"});
     if (head.failure) return head;
-    constexpr std::string_view branchPrefix = "refs/heads/";
     const std::string_view fullName = trimGitPadding(head.value);
-    if (!fullName.starts_with(branchPrefix)) {
+    if (!fullName.starts_with(branchRefPrefix)) {
         return fail<std::string>(Failure::because("HEAD is no branch: " + std::string(fullName)));
     }
-    return succeed(std::string(fullName.substr(branchPrefix.size())));
+    return succeed(std::string(fullName.substr(branchRefPrefix.size())));
 }
 
 BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {

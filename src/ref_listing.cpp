@@ -40,7 +40,6 @@ Record nextRecord(std::string_view listing, std::size_t& at) {
 }  // namespace
 
 std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing) {
-    constexpr std::string_view branchPrefix = "refs/heads/";
     std::unordered_set<std::string_view> existing;
     std::unordered_map<std::string_view, std::string_view> upstreamOf;
     // After a broken record nothing says where the next one begins: an
@@ -53,8 +52,8 @@ std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std:
         // Even a broken record may name a ref that exists; counting it as
         // one can only keep a branch from being taken as gone.
         existing.insert(record.ref);
-        if (aligned && record.ref.starts_with(branchPrefix) && !record.upstream.empty()) {
-            upstreamOf[record.ref.substr(branchPrefix.size())] = record.upstream;
+        if (aligned && record.ref.starts_with(branchRefPrefix) && !record.upstream.empty()) {
+            upstreamOf[record.ref.substr(branchRefPrefix.size())] = record.upstream;
         }
     }
     std::vector<std::string> gone;

@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+// Where Git keeps the local branches: "refs/heads/NAME" is branch NAME.
+inline constexpr std::string_view branchRefPrefix = "refs/heads/";
+
 // The `git for-each-ref` format whose output `goneByRefs` reads: each ref
 // with its upstream, every field ended by NUL, which no ref name and no
 // configured value can hold. A line feed can be part of a configured

@@ -11,7 +11,6 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
 from repository import PROGRAM, build_standard_clone, base_environment  # noqa: E402
 
-SOURCE = Path(os.environ.get("TWIGSWEEP_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
 # The page as the build made it, with the version and the source's date.
 PAGE = BUILD / "staged" / "twigsweep.1"
@@ -43,7 +42,7 @@ class ManualPage(unittest.TestCase):
             self.assertRegex(text, rf"(?m)^{heading}$")
 
     def test_names_the_version_and_the_date_of_the_source(self):
-        version = re.search(r"project\(twigsweep VERSION ([0-9.]+)", (SOURCE / "CMakeLists.txt").read_text())[1]
+        version = os.environ["TWIGSWEEP_VERSION"]
         self.assertRegex(PAGE.read_text().splitlines()[0],
                          rf'^\.TH TWIGSWEEP 1 "\d{{4}}-\d\d-\d\d" "twigsweep {re.escape(version)}" "User Commands"$')
 

@@ -17,7 +17,7 @@ from pathlib import Path
 SOURCE = Path(os.environ.get("TWIGSWEEP_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
 sys.path.insert(0, str(SOURCE / "tests" / "windows"))
-from repository import base_environment, build_standard_clone, listing  # noqa: E402
+from repository import base_environment, build_standard_clone, listing, tool_cache  # noqa: E402
 from wine import WINE  # noqa: E402
 
 SCHEMAS = Path(__file__).resolve().parent / "schemas"
@@ -28,16 +28,15 @@ def run(command, **options) -> subprocess.CompletedProcess:
     return subprocess.run(command, capture_output=True, text=True, check=False, **options)
 
 
-def project_version() -> str:
-    return re.search(r"project\(twigsweep VERSION ([0-9.]+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
+VERSION = os.environ.get("TWIGSWEEP_VERSION", "")
 
 
 def ajv() -> str:
-    cache = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache")
-    program = cache / "twigsweep" / "npm" / "node_modules" / ".bin" / "ajv"
+    program = tool_cache() / "npm" / "node_modules" / ".bin" / "ajv"
     return str(program) if program.is_file() else ""
 
 
+@unittest.skipUnless(VERSION, "TWIGSWEEP_VERSION names no version")
 class Release(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -47,7 +46,7 @@ class Release(unittest.TestCase):
         made = run([str(SOURCE / "tools" / "release"), str(cls.out)], cwd=SOURCE)
         if made.returncode != 0:
             raise AssertionError("tools/release failed:\n" + made.stdout + made.stderr)
-        cls.version = project_version()
+        cls.version = VERSION
         cls.commit_day = run(["git", "log", "-1", "--format=%cd", "--date=format-local:%Y-%m-%d"], cwd=SOURCE,
                              env=dict(os.environ, TZ="UTC")).stdout.strip()
         cls.sandbox = cls.root / "sandbox"
@@ -66,15 +65,11 @@ class Release(unittest.TestCase):
         folder.mkdir()
         return folder
 
-    def show_in_sandbox(self, command, **environment) -> subprocess.CompletedProcess:
-        return run([*command, "--show"], cwd=self.sandbox / "work",
-                   env=dict(base_environment(self.sandbox), **environment))
-
     def assertRunsAndShows(self, command):
         help_text = run([*command, "--help"])
         self.assertEqual(help_text.returncode, 0, help_text.stderr)
         self.assertTrue(help_text.stdout.startswith("Usage: twigsweep [--show] [--all] [--force]\n"))
-        shown = self.show_in_sandbox(command)
+        shown = run([*command, "--show"], cwd=self.sandbox / "work", env=base_environment(self.sandbox))
         self.assertEqual((shown.stdout, shown.returncode), (self.shown, 0), shown.stderr)
 
     def test_the_release_holds_exactly_its_files_and_their_checksums(self):
@@ -171,7 +166,7 @@ class Release(unittest.TestCase):
                              [f"{top}/{name}" for name in ["LICENSE", "README.md", "git-twigsweep.exe", "twigsweep.exe"]])
             unpacked.extractall(self.root / "zip")
         program = self.root / "zip" / top / "twigsweep.exe"
-        prefix = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "twigsweep" / "wineprefix"
+        prefix = tool_cache() / "wineprefix"
         environment = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all")
         # A new prefix talks while Wine fills it, so it is readied first.
         run([WINE, "cmd", "/c", "exit", "0"], env=environment)

@@ -13,12 +13,15 @@ import unittest
 from pathlib import Path
 
 from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, final_list, listing, set_upstreams,
-                        transcript)
+                        tool_cache, transcript)
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
-from wine import WINE, real_git_folder, windows_path, wine_environment
+from wine import WINE, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
-REAL_GIT = real_git_folder()
+# The folder holding the git.exe that tools/windows-git made, if it did.
+REAL_GIT = str(tool_cache() / "windows-git" / "current")
+if not Path(REAL_GIT, "git.exe").is_file():
+    REAL_GIT = ""
 
 # Names that Windows' command line or its C runtime treat specially ("^"
 # is no part of any Git name), non-ASCII

@@ -34,14 +34,6 @@ def wine_environment(base: dict, search_path: str) -> dict:
     return environment
 
 
-def real_git_folder() -> str:
-    """The folder holding the git.exe that tools/windows-git made, or ""
-    when there is none yet."""
-    cache = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache")
-    folder = cache / "twigsweep" / "windows-git" / "current"
-    return str(folder) if (folder / "git.exe").is_file() else ""
-
-
 def start_server() -> None:
     # The server needs the prefix folder; the first program fills it. Wine's
     # helper processes outlive this script, so they must not hold its output
