@@ -38,6 +38,10 @@ struct ChildResult {
     ChildEnd end = ChildEnd::abnormal;
 };
 
+// Readies the process for waiting for its children, whatever state it was
+// started in. Call it once, before the first `runChild`.
+void prepareChildProcesses();
+
 // Starts the command in the current directory with the null device as its
 // standard input, waits for its end and reports how it went.
 ChildResult runChild(const ChildCommand& command);

@@ -178,6 +178,18 @@ private:
 
 }  // namespace
 
+void prepareChildProcesses() {
+    // A parent that ignored SIGCHLD (Python scripts and some supervisors
+    // start programs that way) would have the system reap every child at
+    // once, and each wait would fail for want of a child. With the default
+    // back, Git too starts with it; every other signal reaches Git as the
+    // program was given it.
+    struct sigaction childSignal{};
+    childSignal.sa_handler = SIG_DFL;
+    sigemptyset(&childSignal.sa_mask);
+    ::sigaction(SIGCHLD, &childSignal, nullptr);
+}
+
 std::vector<std::string> searchPathEntries() {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return {};

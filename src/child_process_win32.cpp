@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "child_process_platform.h"
 #include "text.h"
+#include "windows_child_end.h"
 #include "windows_command_line.h"
 #include "windows_text.h"
 
@@ -72,14 +73,6 @@ Outcome<Pipe> makePipe() {
     Pipe pipe{Handle(readEnd), Handle(writeEnd)};
     SetHandleInformation(pipe.readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     return succeed(std::move(pipe));
-}
-
-void readAll(HANDLE from, std::string& into) {
-    std::array<char, 65536> buffer;
-    DWORD got = 0;
-    while (ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
-        into.append(buffer.data(), got);
-    }
 }
 
 bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
@@ -156,6 +149,10 @@ Failure connect(ChildStream mode, DWORD standard, Handle& childEnd, Handle& read
 }
 
 }  // namespace
+
+// Windows gives every parent its child's handle to wait on, whatever it
+// inherited.
+void prepareChildProcesses() {}
 
 std::vector<std::string> searchPathEntries() {
     const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
@@ -250,9 +247,13 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
 
     // Each captured stream gets a reader of its own, so that a child that
     // fills one pipe never waits on the program reading the other.
+    Failure errorRead;
+    Failure outputRead;
     std::thread errorThread;
-    if (errorReader) errorThread = std::thread(readAll, errorReader.get(), std::ref(result.error));
-    if (outputReader) readAll(outputReader.get(), result.output);
+    if (errorReader) {
+        errorThread = std::thread([&] { errorRead = readAll(errorReader.get(), result.error); });
+    }
+    if (outputReader) outputRead = readAll(outputReader.get(), result.output);
     if (errorThread.joinable()) errorThread.join();
     // A read that failed leaves a child that may still be writing; with the
     // read ends closed its writes fail instead of blocking, so the wait ends.
@@ -265,9 +266,11 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
         result.failure = lastSystemFailure("GetExitCodeProcess");
         return result;
     }
-    // Windows has no signals: whatever ended the child, its end is an
-    // exit status.
-    result.end = ChildEnd::exited;
-    if (status != 0) result.failure = Failure::because(exitStatusText(status));
+    recordExit(status, result);
+    if (Failure read = outputRead ? outputRead : errorRead; read && !result.failure) {
+        // Part of what it said is missing, so it did not run as it should.
+        result.failure = std::move(read);
+        result.end = ChildEnd::abnormal;
+    }
     return result;
 }

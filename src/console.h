@@ -34,9 +34,6 @@ using Writer = std::function<Failure(Stream stream, std::string_view text)>;
 // The parts joined by single spaces, followed by one line feed.
 std::string lineOf(std::initializer_list<std::string_view> parts);
 
-// Writes `lineOf(parts)` in one write.
-Failure writeLine(Stream stream, std::initializer_list<std::string_view> parts);
-
 // Reads whatever standard input has ready, at most `buffer.size()` bytes.
 // Zero bytes means the end of input.
 Outcome<std::size_t> readInput(std::span<char> buffer);

@@ -1,5 +1,8 @@
 #include "git_access.h"
 
+#include <algorithm>
+#include <span>
+
 #include "child_process.h"
 #include "gone_listing.h"
 #include "ref_listing.h"
@@ -22,12 +25,6 @@ ChildResult shownGit(std::vector<std::string> words) {
     return runChild({std::move(words), ChildStream::inherit, ChildStream::inherit, {}});
 }
 
-std::string joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
 // Whether the local branch `name` exists, as far as Git can tell: when it
 // cannot, the branch may well still be there.
 bool branchExists(const std::string& name) {
@@ -42,14 +39,22 @@ bool branchExists(const std::string& name) {
     return false;
 }
 
+// Runs `git` with `args` for its output. A failure names the command by
+// its first `shownWords` arguments: a long list of refs after them would
+// bury what went wrong.
+Outcome<std::string> readGit(const std::vector<std::string>& args, std::size_t shownWords) {
+    ChildResult result = runChild(plainGit(args, ChildStream::inherit));
+    if (result.failure) {
+        const std::span<const std::string> shown(args.data(), std::min(shownWords, args.size()));
+        return fail<std::string>(Failure::because("git " + joined(shown) + " failed: " + result.failure.text()));
+    }
+    return succeed(std::move(result.output));
+}
+
 }  // namespace
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
-    ChildResult result = runChild(plainGit(args, ChildStream::inherit));
-    if (result.failure) {
-        return fail<std::string>(Failure::because("git " + joined(args) + " failed: " + result.failure.text()));
-    }
-    return succeed(std::move(result.output));
+    return readGit(args, args.size());
 }
 
 bool GitProcesses::inWorkTree() {
@@ -68,13 +73,20 @@ Outcome<std::vector<std::string>> GitProcesses::listedAsGone() {
 }
 
 Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<std::string>& listed) {
-    // Every ref with its upstream, in one listing: an upstream is gone when
-    // one is configured and no ref of that name exists. Asking Git for the
-    // tracking state instead would make it count commits ahead and behind
-    // for every live branch, a walk through history that can take seconds.
-    const Outcome<std::string> refs = runGit({"for-each-ref", std::string(refListingFormat)});
-    if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
-    return succeed(goneByRefs(listed, refs.value));
+    // Git's own word on each listed branch, and on nothing else: for a
+    // branch whose upstream lives Git counts the commits ahead and behind,
+    // a walk through history that all branches together can make take
+    // seconds, while a gone one costs nothing. Without patterns Git would
+    // list every ref.
+    std::string refs;
+    for (const std::vector<std::string>& patterns : refPatternBatches(listed)) {
+        std::vector<std::string> args{"for-each-ref", std::string(refListingFormat)};
+        args.insert(args.end(), patterns.begin(), patterns.end());
+        const Outcome<std::string> batch = readGit(args, 2);
+        if (batch.failure) return fail<std::vector<std::string>>(batch.failure);
+        refs += batch.value;
+    }
+    return succeed(goneByRefs(listed, refs));
 }
 
 Outcome<std::string> GitProcesses::currentBranch() {

@@ -1,16 +1,17 @@
 #include "ref_listing.h"
 
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
-// One record: the ref, NUL, its upstream or nothing, NUL, then the line
-// end Git puts after every record (a carriage return before it where Git
-// ends lines that way).
+constexpr std::string_view goneTrack = "[gone]";
+
+// One record: the ref, NUL, its tracking state, NUL, then the line end Git
+// puts after every record (a carriage return before it where Git ends
+// lines that way).
 struct Record {
     std::string_view ref;
-    std::string_view upstream;
+    std::string_view track;
     bool whole = false;  // both fields and the line end are where they belong
 };
 
@@ -19,20 +20,21 @@ struct Record {
 Record nextRecord(std::string_view listing, std::size_t& at) {
     Record record;
     const std::size_t refEnd = listing.find('\0', at);
-    const std::size_t upstreamEnd = refEnd == std::string_view::npos ? refEnd : listing.find('\0', refEnd + 1);
-    if (upstreamEnd != std::string_view::npos) {
+    const std::size_t trackEnd = refEnd == std::string_view::npos ? refEnd : listing.find('\0', refEnd + 1);
+    if (trackEnd != std::string_view::npos) {
         record.ref = listing.substr(at, refEnd - at);
-        record.upstream = listing.substr(refEnd + 1, upstreamEnd - refEnd - 1);
-        std::string_view rest = listing.substr(upstreamEnd + 1);
+        record.track = listing.substr(refEnd + 1, trackEnd - refEnd - 1);
+        std::string_view rest = listing.substr(trackEnd + 1);
         if (rest.starts_with('\r')) rest.remove_prefix(1);
-        if (rest.starts_with('\n') && !record.ref.empty() && record.ref.find('\n') == std::string_view::npos) {
+        const bool oneLine = record.ref.find('\n') == std::string_view::npos &&
+                             record.track.find('\n') == std::string_view::npos;
+        if (rest.starts_with('\n') && !record.ref.empty() && oneLine) {
             record.whole = true;
             at = listing.size() - rest.size() + 1;
             return record;
         }
     }
     const std::size_t lineFeed = listing.find('\n', at);
-    record.ref = listing.substr(at, std::min(refEnd, lineFeed) - at);
     at = lineFeed == std::string_view::npos ? listing.size() : lineFeed + 1;
     return record;
 }
@@ -40,26 +42,35 @@ Record nextRecord(std::string_view listing, std::size_t& at) {
 }  // namespace
 
 std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing) {
-    std::unordered_set<std::string_view> existing;
-    std::unordered_map<std::string_view, std::string_view> upstreamOf;
-    // After a broken record nothing says where the next one begins: an
-    // upstream may hold a line feed, so what follows one could be the rest
-    // of a value. No later upstream is believed.
-    bool aligned = true;
+    std::unordered_set<std::string_view> goneNames;
+    // After a broken record nothing says where the next one begins, so no
+    // later record is believed.
     for (std::size_t at = 0; at < refListing.size();) {
         const Record record = nextRecord(refListing, at);
-        aligned = aligned && record.whole;
-        // Even a broken record may name a ref that exists; counting it as
-        // one can only keep a branch from being taken as gone.
-        existing.insert(record.ref);
-        if (aligned && record.ref.starts_with(branchRefPrefix) && !record.upstream.empty()) {
-            upstreamOf[record.ref.substr(branchRefPrefix.size())] = record.upstream;
+        if (!record.whole) break;
+        if (record.ref.starts_with(branchRefPrefix) && record.track == goneTrack) {
+            goneNames.insert(record.ref.substr(branchRefPrefix.size()));
         }
     }
     std::vector<std::string> gone;
     for (const std::string& name : listed) {
-        const auto upstream = upstreamOf.find(name);
-        if (upstream != upstreamOf.end() && !existing.contains(upstream->second)) gone.push_back(name);
+        if (goneNames.contains(name)) gone.push_back(name);
     }
     return gone;
+}
+
+std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& names, std::size_t budget) {
+    std::vector<std::vector<std::string>> batches;
+    std::size_t used = 0;
+    for (const std::string& name : names) {
+        std::string pattern = std::string(branchRefPrefix) + name;
+        const std::size_t cost = 2 * pattern.size() + 3;
+        if (batches.empty() || used + cost > budget) {
+            batches.emplace_back();
+            used = 0;
+        }
+        batches.back().push_back(std::move(pattern));
+        used += cost;
+    }
+    return batches;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,12 +9,24 @@
 inline constexpr std::string_view branchRefPrefix = "refs/heads/";
 
 // The `git for-each-ref` format whose output `goneByRefs` reads: each ref
-// with its upstream, every field ended by NUL, which no ref name and no
-// configured value can hold. A line feed can be part of a configured
-// upstream, so it cannot be what separates the records.
-inline constexpr std::string_view refListingFormat = "--format=%(refname)%00%(upstream)%00";
+// with Git's own word on its upstream ("[gone]", "[ahead 1]", or nothing
+// when none is configured or it is level), every field ended by NUL,
+// which no ref name can hold.
+inline constexpr std::string_view refListingFormat = "--format=%(refname)%00%(upstream:track)%00";
 
-// Those of the `listed` branches that the ref listing shows with an
-// upstream configured that names no ref of the listing, in the same
-// order. A record that does not parse is never taken as gone.
+// Those of the `listed` branches whose record in the ref listing says
+// "[gone]", in the same order. A record that does not parse is never taken
+// as gone.
 std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing);
+
+// How many bytes of command line the patterns of one `git for-each-ref`
+// may take: below Windows' limit of 32767 characters with room for the
+// program's path, the other words and the quotes each word may need.
+inline constexpr std::size_t refPatternBudget = 24000;
+
+// The refs of the `names` branches as `git for-each-ref` patterns, in
+// order, split into batches that each fit `budget` bytes of command line,
+// counting every word twice over (a word's quotes can double it) plus its
+// separators. A name that alone exceeds the budget gets a batch of its own.
+std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& names,
+                                                        std::size_t budget = refPatternBudget);

@@ -23,6 +23,18 @@ std::string_view trimGitPadding(std::string_view text) noexcept;
 // either end yields an empty piece there.
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+// The words joined by single spaces.
+template <typename Words>
+std::string joined(const Words& words) {
+    std::string text;
+    std::string_view separator;
+    for (const auto& word : words) {
+        text.append(separator).append(word);
+        separator = " ";
+    }
+    return text;
+}
+
 // Sorts texts by their bytes, unsigned, the way Git orders ref names.
 void sortByBytes(std::vector<std::string>& texts);
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "child_process.h"
 #include "console.h"
 #include "git_access.h"
 #include "line_reader.h"
@@ -41,6 +42,7 @@ constexpr std::string_view manualCommandsText =
 
 int main(int argc, char** argv) {
     prepareConsole();
+    prepareChildProcesses();
     SweepOptions options;
     bool info = false;
     for (const std::string& argument : programArguments(argc, argv)) {

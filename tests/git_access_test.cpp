@@ -1,5 +1,7 @@
 #include "git_access.h"
+#include "ref_listing.h"
 #include "scratch_folder.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
@@ -145,15 +147,49 @@ TEST(CurrentBranch, FailsWhenHeadNamesNoBranch) {
     }
 }
 
-TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
+TEST(ConfirmGone, NamesTheCommandWithoutItsRefsWhenGitFails) {
     const ScratchFolder folder;
-    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/origin/gone\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
+    fakeGit(folder, "printf 'refs/heads/gone\\0[gone]\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
     Outcome<std::vector<std::string>> confirmed;
     const Streams streams = captureStreams([&] { confirmed = GitProcesses().confirmGone({"gone"}); });
     EXPECT_EQ(streams.error, "fatal: no refs\n");
     EXPECT_EQ(confirmed.failure.text(),
-              "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
+              "git for-each-ref --format=%(refname)%00%(upstream:track)%00 failed: exit status 128");
     EXPECT_TRUE(confirmed.value.empty());
+}
+
+TEST(ConfirmGone, AsksForEveryListedBranchOnceInCommandsOfBoundedLength) {
+    const ScratchFolder folder;
+    // Each call is logged as one line; every branch asked for is gone, but
+    // for "live".
+    fakeGit(folder, "echo \"$*\" >> calls\n"
+                    "for word; do case $word in refs/heads/live) printf '%s\\0\\0\\n' \"$word\";;\n"
+                    "refs/heads/*) printf '%s\\0[gone]\\0\\n' \"$word\";; esac; done");
+    std::vector<std::string> listed;
+    for (int i = 0; i < 400; ++i) listed.push_back(std::to_string(i) + std::string(100, 'n'));
+    listed.insert(listed.begin() + 7, "live");
+    const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(listed);
+    ASSERT_FALSE(confirmed.failure);
+    std::vector<std::string> expected = listed;
+    expected.erase(expected.begin() + 7);
+    EXPECT_EQ(confirmed.value, expected);
+
+    std::ifstream log(folder.absolute("calls"));
+    std::vector<std::string> asked;
+    int calls = 0;
+    for (std::string call; std::getline(log, call); ++calls) {
+        EXPECT_LE(call.size(), refPatternBudget);
+        const std::vector<std::string_view> words = split(call, ' ');
+        ASSERT_GE(words.size(), 5u);
+        EXPECT_EQ(joined(std::vector(words.begin(), words.begin() + 4)),
+                  "-c color.branch=never for-each-ref --format=%(refname)%00%(upstream:track)%00");
+        for (auto word = words.begin() + 4; word != words.end(); ++word) {
+            ASSERT_TRUE(word->starts_with("refs/heads/"));
+            asked.emplace_back(word->substr(std::string_view("refs/heads/").size()));
+        }
+    }
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(asked, listed);
 }
 
 TEST(FetchPrune, ReportsAGitThatCannotStart) {

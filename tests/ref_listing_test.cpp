@@ -8,9 +8,9 @@ using namespace std::string_literals;
 using Names = std::vector<std::string>;
 
 // One record as Git writes it in the listing's format.
-std::string record(std::string_view ref, std::string_view upstream, std::string_view lineEnd = "\n") {
+std::string record(std::string_view ref, std::string_view track, std::string_view lineEnd = "\n") {
     std::string text(ref);
-    text.append(1, '\0').append(upstream).append(1, '\0').append(lineEnd);
+    text.append(1, '\0').append(track).append(1, '\0').append(lineEnd);
     return text;
 }
 
@@ -21,38 +21,31 @@ struct RefCase {
     Names gone;
 };
 
-TEST(GoneByRefs, KeepsTheListedBranchesWhoseConfiguredUpstreamNamesNoRef) {
-    const std::string live = record("refs/remotes/origin/live", "");
+TEST(GoneByRefs, KeepsTheListedBranchesThatGitCallsGone) {
     const std::vector<RefCase> cases = {
-        {"upstream deleted", record("refs/heads/gone", "refs/remotes/origin/gone"), {"gone"}, {"gone"}},
-        {"upstream alive", record("refs/heads/live", "refs/remotes/origin/live") + live, {"live"}, {}},
-        {"upstream listed before its branch", live + record("refs/heads/live", "refs/remotes/origin/live"),
-         {"live"}, {}},
-        {"no upstream configured", record("refs/heads/never-pushed", ""), {"never-pushed"}, {}},
-        {"upstream a deleted local branch", record("refs/heads/local", "refs/heads/deleted"), {"local"}, {"local"}},
-        {"upstream a local branch", record("refs/heads/to-main", "refs/heads/main") + record("refs/heads/main", ""),
-         {"to-main"}, {}},
-        {"listed but not in the refs", record("refs/heads/other", "refs/remotes/origin/other"), {"missing"}, {}},
-        {"a tag is no branch", record("refs/tags/gone", "refs/remotes/origin/gone"), {"gone"}, {}},
+        {"upstream gone", record("refs/heads/gone", "[gone]"), {"gone"}, {"gone"}},
+        {"upstream level or none configured", record("refs/heads/level", ""), {"level"}, {}},
+        {"ahead, behind, both",
+         record("refs/heads/a", "[ahead 1]") + record("refs/heads/b", "[behind 2]") +
+             record("refs/heads/c", "[ahead 1, behind 2]"),
+         {"a", "b", "c"}, {}},
+        {"gone only without brackets", record("refs/heads/bare", "gone"), {"bare"}, {}},
+        {"listed but not in the refs", record("refs/heads/other", "[gone]"), {"missing"}, {}},
+        {"a ref below the listed branch", record("refs/heads/a/b", "[gone]"), {"a"}, {}},
+        // Past "refs/tags/" one more character leaves "gone": only the whole
+        // branch prefix makes a branch.
+        {"a tag is no branch", record("refs/tags/xgone", "[gone]"), {"gone"}, {}},
         {"carriage-return line ends",
-         record("refs/heads/gone", "refs/remotes/origin/gone", "\r\n") +
-             record("refs/heads/live", "refs/remotes/origin/live", "\r\n") +
-             record("refs/remotes/origin/live", "", "\r\n"),
-         {"gone", "live"}, {"gone"}},
-        {"the listed order is kept",
-         record("refs/heads/a", "refs/remotes/origin/a") + record("refs/heads/b", "refs/remotes/origin/b"),
+         record("refs/heads/gone", "[gone]", "\r\n") + record("refs/heads/live", "", "\r\n"), {"gone", "live"},
+         {"gone"}},
+        {"the listed order is kept", record("refs/heads/a", "[gone]") + record("refs/heads/b", "[gone]"),
          {"b", "a"}, {"b", "a"}},
-        {"an upstream holding a line feed forges no record",
-         record("refs/heads/zzz", "refs/heads/x\nrefs/heads/wip refs/remotes/origin/wip") +
-             record("refs/heads/wip", ""),
-         {"wip", "zzz"}, {"zzz"}},
-        {"a record without its second field", "refs/heads/cut\0refs/remotes/origin/cut\n"s,
-         {"cut"}, {}},
-        {"a record without its line end",
-         record("refs/heads/a", "refs/remotes/origin/a", "") + record("refs/heads/b", "refs/remotes/origin/b"),
+        {"a record without its second field", "refs/heads/cut\0[gone]\n"s, {"cut"}, {}},
+        {"a record without its line end", record("refs/heads/a", "[gone]", "") + record("refs/heads/b", "[gone]"),
          {"a", "b"}, {}},
+        {"a field holding a line feed", record("refs/heads/a", "[gone]\n"), {"a"}, {}},
         {"nothing after a broken record is believed",
-         "refs/heads/a\0x\0junk\n"s + record("refs/heads/b", "refs/remotes/origin/b"), {"b"}, {}},
+         "refs/heads/a\0x\0junk\n"s + record("refs/heads/b", "[gone]"), {"b"}, {}},
         {"an empty listing", "", {"gone"}, {}},
     };
     for (const RefCase& c : cases) {
@@ -61,12 +54,36 @@ TEST(GoneByRefs, KeepsTheListedBranchesWhoseConfiguredUpstreamNamesNoRef) {
     }
 }
 
-TEST(GoneByRefs, ABrokenRecordStillNamesARefThatExists) {
-    // The upstream's record lost its line end; the branch that tracks it
-    // must not be taken as gone for that.
-    const std::string listing =
-        record("refs/heads/live", "refs/remotes/origin/live") + "refs/remotes/origin/live\0\0"s;
-    EXPECT_EQ(goneByRefs({"live"}, listing), Names{});
+TEST(RefPatternBatches, FitsEachBatchInTheBudgetAndKeepsTheOrder) {
+    // Each pattern "refs/heads/bN" (13 bytes) costs 2 * 13 + 3 = 29.
+    const Names names = {"b1", "b2", "b3", "b4", "b5"};
+    const std::vector<Names> batches = refPatternBatches(names, 58);
+    const std::vector<Names> expected = {
+        {"refs/heads/b1", "refs/heads/b2"}, {"refs/heads/b3", "refs/heads/b4"}, {"refs/heads/b5"}};
+    EXPECT_EQ(batches, expected);
+    EXPECT_EQ(refPatternBatches(names, 57).size(), names.size());
+}
+
+TEST(RefPatternBatches, GivesAnOversizedNameABatchOfItsOwn) {
+    const std::string longName(100, 'x');
+    const std::vector<Names> expected = {{"refs/heads/a"}, {"refs/heads/" + longName}, {"refs/heads/b"}};
+    EXPECT_EQ(refPatternBatches({"a", longName, "b"}, 30), expected);
+}
+
+TEST(RefPatternBatches, AsksForNothingWithoutNames) {
+    EXPECT_TRUE(refPatternBatches({}).empty());
+}
+
+TEST(RefPatternBatches, StaysWithinTheWindowsCommandLineForManyLongNames) {
+    const Names names(2000, std::string(200, 'n'));
+    std::size_t patterns = 0;
+    for (const Names& batch : refPatternBatches(names)) {
+        std::size_t bytes = 0;
+        for (const std::string& pattern : batch) bytes += 2 * pattern.size() + 3;
+        EXPECT_LE(bytes, refPatternBudget);
+        patterns += batch.size();
+    }
+    EXPECT_EQ(patterns, names.size());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ class Names(SandboxTest):
         self.assertRun(self.box.run("--all", "--force", stdin=b"y\n", environment=environment),
                        "Git fetch with prune...\n",
                        "fatal: refs broke\nFailed to run git for-each-ref: "
-                       "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 3\n", 1)
+                       "git for-each-ref --format=%(refname)%00%(upstream:track)%00 failed: exit status 3\n", 1)
         self.assertEqual(len(self.box.branches()), 8)
 
 

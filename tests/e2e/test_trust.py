@@ -1,11 +1,16 @@
-"""Unusual but real situations: a caller that ignores signals, a Git that
-dies, a checked-out branch whose short name is ambiguous, a configured
-upstream that tries to pass for another branch's record."""
+"""Unusual but real situations: a caller that ignores signals or hands over
+non-blocking streams, a Git that dies, a checked-out branch whose short name
+is ambiguous, a configured upstream that tries to pass for another branch's
+record."""
 
+import os
 import signal
+import subprocess
+import sys
+import time
 import unittest
 
-from repository import CHECKED_OUT, EMULATOR, GONE, SandboxTest, listing, transcript
+from repository import CHECKED_OUT, EMULATOR, GONE, SandboxTest, listing, program, set_upstreams, transcript
 
 MERGED = ["Upper", "merged-a", "merged-b"]
 
@@ -59,6 +64,55 @@ class Signals(SandboxTest):
                                                "merged-b", "unmerged"])
 
 
+    def test_a_caller_that_ignores_child_signals_still_hears_git(self):
+        # Python scripts and supervisors start programs with SIGCHLD ignored,
+        # which would have the system reap Git before the program can wait.
+        ignoring = (sys.executable, "-c", "import os, signal, sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); "
+                                          "os.execvp(sys.argv[1], sys.argv[1:])")
+        expected = transcript(asked=False, chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED),
+                              refused=["unmerged"])
+        refusal = self.box.refusal("unmerged")
+        self.assertRun(self.box.run("--all", stdin=b"y\n", launcher=ignoring), expected, refusal)
+        self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
+
+
+class NonBlockingStreams(SandboxTest):
+    """Streams handed over in non-blocking mode, as some terminals, editors'
+    consoles and Node.js parents do: the program waits for them."""
+
+    def start(self, *arguments, stdin, stdout):
+        return subprocess.Popen(program(*arguments), cwd=self.box.work, env=self.box.environment, stdin=stdin,
+                                stdout=stdout, stderr=subprocess.PIPE)
+
+    def test_a_slow_reader_of_a_long_list_misses_nothing(self):
+        names = [f"gone-{number:04d}" for number in range(4000)]
+        self.box.git("update-ref", "--stdin", stdin="".join(f"create refs/heads/{name} HEAD\n" for name in names))
+        set_upstreams(self.box.work, [(name, "origin", f"refs/heads/{name}") for name in names])
+        expected = listing(sorted(GONE + names))
+        self.assertGreater(len(expected), 65536, "the list must overflow a pipe's buffer")
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        with open(reader, "rb") as output:
+            process = self.start("--show", stdin=subprocess.DEVNULL, stdout=writer)
+            os.close(writer)
+            time.sleep(1)
+            received = output.read()
+        _, error = process.communicate(timeout=60)
+        self.assertEqual((received.decode(), error.decode(), process.returncode), (expected, "", 0))
+
+    def test_answers_typed_late_are_waited_for(self):
+        expected = transcript(chosen=["merged-a"], git_said=self.box.deleted(["merged-a"]))
+        reader, writer = os.pipe()
+        os.set_blocking(reader, False)
+        process = self.start(stdin=reader, stdout=subprocess.PIPE)
+        os.close(reader)
+        time.sleep(1)
+        os.write(writer, b"3\ny\n")
+        os.close(writer)
+        output, error = process.communicate(timeout=60)
+        self.assertEqual((output.decode(), error.decode(), process.returncode), (expected, "", 0))
+
+
 class CheckedOutBranch(SandboxTest):
     def test_is_recognised_whatever_else_bears_its_name(self):
         cases = [
@@ -83,6 +137,9 @@ class CheckedOutBranch(SandboxTest):
 
 
 class ForgedRecord(SandboxTest):
+    """Configured upstreams that hold a line feed, which `git branch -vv`
+    prints as it stands from Git 2.47 on: a made-up line then follows."""
+
     def test_an_upstream_holding_a_line_feed_cannot_make_a_branch_gone(self):
         self.box.git("checkout", "--quiet", "-b", "wip", "main")
         self.box.git("commit", "--quiet", "--allow-empty", "-m", "[PROJ-12: gone] unmerged work")
@@ -93,9 +150,29 @@ class ForgedRecord(SandboxTest):
                          '\tmerge = "refs/heads/x\\nrefs/heads/wip refs/remotes/origin/wip"\n')
         self.assertIn("refs/heads/wip refs/remotes/origin/wip",
                       self.box.git("for-each-ref", "--format=%(refname) %(upstream)"))
-        self.assertRun(self.box.run("--show"), listing(sorted(GONE + ["zzz"])))
+        # zzz's upstream is gone; whether its line says so, in one piece,
+        # depends on the Git.
+        zzz_line = next(line for line in self.box.git("branch", "-vv").split("\n") if line.split()[:1] == ["zzz"])
+        gone = GONE + ["zzz"] if ": gone]" in zzz_line else GONE
+        self.assertRun(self.box.run("--show"), listing(sorted(gone)))
         self.box.run("--all", "--force", stdin=b"y\n")
         self.assertIn("wip", self.box.branches())
+
+    def test_a_made_up_line_cannot_pass_off_a_branch_whose_upstream_lives(self):
+        # "victim" tracks ORIG_HEAD, which exists but is no ref under refs/.
+        self.box.git("branch", "victim", "main")
+        self.box.git("update-ref", "ORIG_HEAD", "main")
+        self.box.git("branch", "lf", "main")
+        for name, merge in [("victim", "ORIG_HEAD"), ("lf", "refs/heads/x\nvictim 0 [z: gone]")]:
+            self.box.git("config", f"branch.{name}.remote", ".")
+            self.box.git("config", f"branch.{name}.merge", merge)
+        lf_line = next(line for line in self.box.git("branch", "-vv").split("\n") if line.split()[:1] == ["lf"])
+        gone = GONE + ["lf"] if ": gone]" in lf_line else GONE
+        self.assertRun(self.box.run("--show"), listing(sorted(gone)))
+        run = self.box.run("--all", "--force", stdin=b"y\n")
+        self.assertEqual(run.status, 0)
+        self.assertNotIn("victim", run.output)
+        self.assertIn("victim", self.box.branches())
 
 
 if __name__ == "__main__":

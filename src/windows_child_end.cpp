@@ -1,0 +1,26 @@
+#include "windows_child_end.h"
+
+#include <array>
+
+#include "windows_text.h"
+
+Failure readAll(HANDLE from, std::string& into) {
+    std::array<char, 65536> buffer;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE) return {};
+            return Failure::because("ReadFile: " + systemMessage(error));
+        }
+        // A pipe gives zero bytes only when the writer wrote zero bytes,
+        // which is no end.
+        into.append(buffer.data(), got);
+    }
+}
+
+void recordExit(DWORD code, ChildResult& result) {
+    constexpr DWORD firstErrorStatus = 0xC0000000;
+    result.end = code >= firstErrorStatus ? ChildEnd::abnormal : ChildEnd::exited;
+    if (code != 0) result.failure = Failure::because(exitStatusText(code));
+}

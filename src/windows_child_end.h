@@ -1,0 +1,20 @@
+#pragma once
+
+// What the Windows runner makes of a child's pipes and exit code.
+
+#include <string>
+
+#include <windows.h>
+
+#include "child_process.h"
+
+// Appends everything read from the pipe `from` to `into`, until the child
+// closes its end (a broken pipe, on Windows). Any other failed read is a
+// failure: what was read so far is not all the child said.
+Failure readAll(HANDLE from, std::string& into);
+
+// Records in `result` how a child with exit code `code` ended. Codes from
+// 0xC0000000 are NTSTATUS errors (0xC0000005 an access violation,
+// 0xC000013A ended by Ctrl+C): the child did not run to its end, and no
+// exit status of its own tells why.
+void recordExit(DWORD code, ChildResult& result);
