@@ -1,6 +1,7 @@
 #!/bin/bash
 # Whole runs of twigsweep against the plain Git pipeline, on generated
-# repositories: 10,000 gone branches for the listing, 1,000 for deletion.
+# repositories: 10,000 gone branches for the listing, 1,000 for deletion;
+# then the confirmation of gone where half of 10,000 branches live.
 # A second PROGRAM, when given, is timed beside the first (an earlier build).
 # usage: bench/whole_runs.sh PROGRAM RESULTS_FOLDER [EARLIER_PROGRAM]
 set -euo pipefail
@@ -35,6 +36,15 @@ make_clone() {
     cp "$folder/clone/.git/config" "$folder/config.saved"
 }
 
+# The confirmation of gone as the program asks for it: Git's tracking state
+# of the listed branches, named as patterns, in batches of at most 24,000
+# bytes of command line (each pattern counted twice, plus 3).
+confirmation() {
+    local names=$1 longest
+    longest=$(awk '{ if (length > n) n = length } END { print n + 11 }' "$names")
+    echo "sed 's|^|refs/heads/|' '$names' | xargs -n $((24000 / (2 * longest + 3))) git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00'"
+}
+
 make_clone "$scratch/listing" 10000
 make_clone "$scratch/deletion" 1000
 listing="$scratch/listing/clone"
@@ -46,8 +56,8 @@ hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/show.json" 
     -n "twigsweep --show" "$program --show" "${earlier[@]}" \
     -n "git fetch --prune; git branch -vv | awk" \
     "git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}'" \
-    -n "the five Git commands twigsweep starts" \
-    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00' && git symbolic-ref --quiet HEAD"
+    -n "the Git commands twigsweep starts" \
+    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && $(confirmation "$scratch/listing/names") && git symbolic-ref --quiet HEAD"
 
 echo
 echo "== where the time of twigsweep --show goes"
@@ -62,17 +72,28 @@ hyperfine --style basic --warmup 1 --runs 5 --export-json "$results/delete.json"
     -n "xargs -n1 git branch -D" "xargs -n1 git branch -D < '$scratch/deletion/names'"
 
 echo
-echo "== confirming gone: listing the refs against asking Git for the tracking state,"
-echo "   1,000 live branches 3,000 commits ahead of their upstream"
-ahead="$scratch/ahead"
-make_clone "$ahead" 1000
-cd "$ahead/clone"
+echo "== confirming gone where half of 10,000 branches are alive and have diverged from their upstreams:"
+echo "   the confirmation against the whole of twigsweep --show"
+diverged="$scratch/diverged"
+make_clone "$diverged" 5000
+cd "$diverged/clone"
 base=$(git rev-parse HEAD)
 tree=$(git rev-parse "HEAD^{tree}")
-tip=$base
-for n in $(seq 3000); do tip=$(git commit-tree "$tree" -p "$tip" -m "c$n"); done
-sed "s|.*|create refs/remotes/origin/& $base|" "$ahead/names" | git update-ref --stdin
-sed "s|.*|update refs/heads/& $tip|" "$ahead/names" | git update-ref --stdin
+ours=$base
+theirs=$base
+for n in $(seq 200); do
+    ours=$(git commit-tree "$tree" -p "$ours" -m "ours $n")
+    theirs=$(git commit-tree "$tree" -p "$theirs" -m "theirs $n")
+done
+seq -f "live/%05g" 1 5000 > "$diverged/live"
+sed "s|.*|create refs/heads/& $ours\ncreate refs/remotes/origin/& $theirs|" "$diverged/live" | git update-ref --stdin
+sed 's|.*|[branch "&"]\n\tremote = origin\n\tmerge = refs/heads/&|' "$diverged/live" >> .git/config
+# The remote has the live branches too, so that the fetch keeps them.
+git push --quiet origin "$theirs:refs/heads/main"
+sed "s|.*|create refs/heads/& $theirs|" "$diverged/live" | git -C "$diverged/remote.git" update-ref --stdin
+git -c color.branch=never branch -vv | grep -c ': gone]' | sed 's/^/branches listed as gone: /'
 hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/confirm.json" \
-    -n "for-each-ref %(refname)%00%(upstream)%00" "git for-each-ref --format='%(refname)%00%(upstream)%00'" \
-    -n "for-each-ref %(upstream:track)" "git for-each-ref --format='%(refname) %(upstream:track)' refs/heads/"
+    -n "twigsweep --show" "$program --show" \
+    -n "the confirmation: for-each-ref %(upstream:track) of the listed branches" "$(confirmation "$diverged/names")" \
+    -n "for-each-ref %(upstream:track) of every branch" \
+    "git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00' refs/heads/"

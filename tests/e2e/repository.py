@@ -72,13 +72,15 @@ def set_upstreams(work: Path, upstreams) -> None:
 
 
 class Sandbox:
-    """A temporary folder holding a bare "remote" and a clone "work" of it."""
+    """A temporary folder holding a bare "remote" and a clone "work" of it.
+    `settings` are environment variables on top of the base ones, for Git
+    and the program alike (GIT_DEFAULT_HASH, say)."""
 
-    def __init__(self, root: Path):
+    def __init__(self, root: Path, settings: dict | None = None):
         self.root = root
         self.remote = root / "remote.git"
         self.work = root / "work"
-        self.environment = base_environment(root)
+        self.environment = dict(base_environment(root), **(settings or {}))
 
     def git(self, *words: str, cwd: Path | None = None, check: bool = True, stdin: str | None = None) -> str:
         done = subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment, input=stdin,
@@ -154,9 +156,9 @@ class Sandbox:
                    (done.stderr or b"").decode("utf-8", "surrogateescape"), done.returncode)
 
 
-def start_clone(root: Path) -> Sandbox:
+def start_clone(root: Path, settings: dict | None = None) -> Sandbox:
     """A bare remote and a clone of it in `root`, with one commit on main, pushed."""
-    box = Sandbox(root)
+    box = Sandbox(root, settings)
     root.mkdir(parents=True, exist_ok=True)
     (root / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n")
     box.git("init", "--quiet", "--bare", str(box.remote), cwd=root)
@@ -166,10 +168,10 @@ def start_clone(root: Path) -> Sandbox:
     return box
 
 
-def build_standard_clone(root: Path) -> None:
+def build_standard_clone(root: Path, settings: dict | None = None) -> None:
     """A remote and a clone with merged and unmerged gone branches, a gone
     branch checked out, a branch without upstream and one whose upstream lives."""
-    box = start_clone(root)
+    box = start_clone(root, settings)
     for name in ["Upper", "current-gone", "merged-a", "merged-b", "live"]:
         box.git("branch", name)
     box.git("checkout", "--quiet", "-b", "unmerged")
@@ -181,10 +183,12 @@ def build_standard_clone(root: Path) -> None:
 
 
 class SandboxTest(unittest.TestCase):
-    """Gives each test its own copy of the standard clone."""
+    """Gives each test its own copy of the standard clone, made with the
+    class's `settings` in the environment."""
 
     template: Path
     _template_root: tempfile.TemporaryDirectory
+    settings: dict = {}
 
     @classmethod
     def setUpClass(cls):
@@ -192,7 +196,7 @@ class SandboxTest(unittest.TestCase):
             raise unittest.SkipTest("TWIGSWEEP names no program")
         cls._template_root = tempfile.TemporaryDirectory(prefix="twigsweep-template-")
         cls.template = Path(cls._template_root.name) / "sandbox"
-        build_standard_clone(cls.template)
+        build_standard_clone(cls.template, cls.settings)
 
     @classmethod
     def tearDownClass(cls):
@@ -207,7 +211,7 @@ class SandboxTest(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         root = Path(folder.name) / "sandbox"
         shutil.copytree(self.template, root, symlinks=True)
-        box = Sandbox(root)
+        box = Sandbox(root, self.settings)
         box.git("remote", "set-url", "origin", str(box.remote))
         return box
 

@@ -2,7 +2,8 @@
 // received, as the C runtime split them, to fake-git.log in the current
 // folder, then answers from files the test left in fake-git/: KEY.out and
 // KEY.err are written out, KEY.status is the exit status (default 0).
-// KEY is the first two words after any "-c NAME=VALUE", joined by "_".
+// KEY is the first two words after any "-c NAME=VALUE", joined by "_", with
+// each character that Windows forbids in file names made a "-".
 
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "windows_text.h"
@@ -40,6 +42,9 @@ int wmain(int argc, wchar_t** argv) {
     while (first + 1 < words.size() && words[first] == "-c") first += 2;
     std::string key = first < words.size() ? words[first] : "";
     if (first + 1 < words.size()) key += "_" + words[first + 1];
+    for (char& c : key) {
+        if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '-';
+    }
 
     writeAll(STD_OUTPUT_HANDLE, contentsOf("fake-git/" + key + ".out"));
     writeAll(STD_ERROR_HANDLE, contentsOf("fake-git/" + key + ".err"));

@@ -37,16 +37,15 @@ class WindowsRuns(unittest.TestCase):
         self.answer("symbolic-ref_--quiet", out="refs/heads/current\r\n")
 
     def answer(self, key, out="", err="", status=0):
-        base = self.work / "fake-git" / key
+        base = self.work / "fake-git" / key.translate(str.maketrans('<>:"/\\|?*', "-" * 9))
         base.with_suffix(".out").write_bytes(out.encode())
         base.with_suffix(".err").write_bytes(err.encode())
         base.with_suffix(".status").write_text(str(status))
 
     def refs(self, gone, live=()):
-        """Git's refs: `gone` branches track upstreams that no longer exist, `live` ones existing upstreams."""
-        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0\n" for name in [*gone, *live]]
-        lines += [f"refs/remotes/origin/{name}\0\0\n" for name in live]
-        self.answer("for-each-ref_--format=%(refname)%00%(upstream)%00", out="".join(lines))
+        """Git's word on the branches: `gone` ones track upstreams that no longer exist, `live` ones existing upstreams."""
+        lines = [f"refs/heads/{name}\0[gone]\0\n" for name in gone] + [f"refs/heads/{name}\0\0\n" for name in live]
+        self.answer("for-each-ref_--format=%(refname)%00%(upstream:track)%00", out="".join(lines))
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
@@ -65,7 +64,8 @@ class WindowsRuns(unittest.TestCase):
             "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
             "[fetch][--prune]",
             "[-c][color.branch=never][branch][-vv]",
-            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00]",
+            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream:track)%00]"
+            "[refs/heads/Upper][refs/heads/current][refs/heads/old]",
             "[-c][color.branch=never][symbolic-ref][--quiet][HEAD]",
         ])
 
@@ -111,6 +111,17 @@ class WindowsRuns(unittest.TestCase):
         self.assertEqual((error, status), ("error: not fully merged\nerror: not fully merged\n", 0))
         self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nUpper\nold\n"
                                         "Tip: without --force, Git only deletes branches it considers safe.\n"))
+
+    def test_a_git_that_crashed_is_named_and_its_branch_checked(self):
+        # 0xC0000005, an access violation: Git did not run to its end, and
+        # may or may not have deleted the branch before it stopped.
+        self.answer("branch_-d", status=0xC0000005)
+        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/old\r\n")
+        output, error, status = self.run_program("--all", stdin=b"y\n")
+        self.assertEqual((error, status), ("Failed to run git branch -d -- Upper: exit status 0xc0000005\n"
+                                           "Failed to run git branch -d -- old: exit status 0xc0000005\n", 0))
+        self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"
+                                        "Tip: without --force, Git only deletes branches it considers safe.\n"), output)
 
     def test_a_git_in_the_current_folder_is_never_started(self):
         shutil.move(self.bin / "git.exe", self.work / "git.exe")

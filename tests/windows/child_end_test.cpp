@@ -1,0 +1,82 @@
+#include "windows_child_end.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Pipe {
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    Pipe() { CreatePipe(&readEnd, &writeEnd, nullptr, 0); }
+    ~Pipe() {
+        if (readEnd != nullptr) CloseHandle(readEnd);
+        if (writeEnd != nullptr) CloseHandle(writeEnd);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    void closeWriteEnd() {
+        CloseHandle(writeEnd);
+        writeEnd = nullptr;
+    }
+};
+
+TEST(ReadAll, ReadsUntilTheWriterCloses) {
+    Pipe pipe;
+    const std::string text = "refs/heads/a\0[gone]\0\n"s + std::string(100000, 'x');
+    DWORD written = 0;
+    std::string read;
+    // More than the pipe holds: the writer waits for the reader.
+    std::thread writer([&] {
+        WriteFile(pipe.writeEnd, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        WriteFile(pipe.writeEnd, text.data(), 0, &written, nullptr);
+        pipe.closeWriteEnd();
+    });
+    const Failure failure = readAll(pipe.readEnd, read);
+    writer.join();
+    EXPECT_FALSE(failure) << failure.text();
+    EXPECT_EQ(read, text);
+}
+
+TEST(ReadAll, FailsOnAReadThatIsNoEnd) {
+    Pipe pipe;
+    DWORD written = 0;
+    WriteFile(pipe.writeEnd, "part", 4, &written, nullptr);
+    std::string read = "kept";
+    // A handle the read is refused on, as a broken read end would be.
+    const Failure failure = readAll(pipe.writeEnd, read);
+    EXPECT_TRUE(failure);
+    EXPECT_TRUE(failure.text().starts_with("ReadFile: ")) << failure.text();
+    EXPECT_EQ(read, "kept");
+}
+
+struct ExitCase {
+    DWORD code;
+    ChildEnd end;
+    std::string failure;
+};
+
+TEST(RecordExit, TakesNtstatusErrorsForAnAbnormalEnd) {
+    const std::vector<ExitCase> cases = {
+        {0, ChildEnd::exited, ""},
+        {1, ChildEnd::exited, "exit status 1"},
+        {65536, ChildEnd::exited, "exit status 0x10000"},
+        {0xBFFFFFFF, ChildEnd::exited, "exit status 0xbfffffff"},
+        {0xC0000005, ChildEnd::abnormal, "exit status 0xc0000005"},  // access violation
+        {0xC000013A, ChildEnd::abnormal, "exit status 0xc000013a"},  // ended by Ctrl+C
+        {0xFFFFFFFF, ChildEnd::abnormal, "exit status 0xffffffff"},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        ChildResult result;
+        recordExit(c.code, result);
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.failure.text(), c.failure);
+        EXPECT_EQ(static_cast<bool>(result.failure), c.code != 0);
+    }
+}
+
+}  // namespace
