@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ struct ChildResult {
 // Readies the process for waiting for its children, whatever state it was
 // started in. Call it once, before the first `runChild`.
 void prepareChildProcesses();
+
+// How many bytes of arguments one child command may take, each word
+// counted with one byte more for its end: what every system of this kind
+// allows, with room to spare for the program's path, the inherited
+// environment and the quoting a word may need.
+extern const std::size_t argumentBudget;
 
 // Starts the command in the current directory with the null device as its
 // standard input, waits for its end and reports how it went.

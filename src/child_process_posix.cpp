@@ -178,6 +178,10 @@ private:
 
 }  // namespace
 
+// POSIX systems allow at least 128 KiB of arguments and environment
+// together (Linux, whatever the stack limit), most of them far more.
+const std::size_t argumentBudget = 64 * 1024;
+
 void prepareChildProcesses() {
     // A parent that ignored SIGCHLD (Python scripts and some supervisors
     // start programs that way) would have the system reap every child at

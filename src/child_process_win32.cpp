@@ -150,6 +150,11 @@ Failure connect(ChildStream mode, DWORD standard, Handle& childEnd, Handle& read
 
 }  // namespace
 
+// A command line holds at most 32767 UTF-16 characters, path included,
+// and quoting can double a word: 2 * (12000 + 3000) plus quotes stays
+// below it.
+const std::size_t argumentBudget = 12000;
+
 // Windows gives every parent its child's handle to wait on, whatever it
 // inherited.
 void prepareChildProcesses() {}

@@ -77,9 +77,10 @@ Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<st
     // branch whose upstream lives Git counts the commits ahead and behind,
     // a walk through history that all branches together can make take
     // seconds, while a gone one costs nothing. Without patterns Git would
-    // list every ref.
+    // list every ref. Git compares each ref it finds with every pattern,
+    // so batches of a few thousand also cost less than one of all.
     std::string refs;
-    for (const std::vector<std::string>& patterns : refPatternBatches(listed)) {
+    for (const std::vector<std::string>& patterns : refPatternBatches(listed, argumentBudget)) {
         std::vector<std::string> args{"for-each-ref", std::string(refListingFormat)};
         args.insert(args.end(), patterns.begin(), patterns.end());
         const Outcome<std::string> batch = readGit(args, 2);

@@ -64,7 +64,7 @@ std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::s
     std::size_t used = 0;
     for (const std::string& name : names) {
         std::string pattern = std::string(branchRefPrefix) + name;
-        const std::size_t cost = 2 * pattern.size() + 3;
+        const std::size_t cost = pattern.size() + 1;
         if (batches.empty() || used + cost > budget) {
             batches.emplace_back();
             used = 0;

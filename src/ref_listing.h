@@ -19,14 +19,8 @@ inline constexpr std::string_view refListingFormat = "--format=%(refname)%00%(up
 // as gone.
 std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing);
 
-// How many bytes of command line the patterns of one `git for-each-ref`
-// may take: below Windows' limit of 32767 characters with room for the
-// program's path, the other words and the quotes each word may need.
-inline constexpr std::size_t refPatternBudget = 24000;
-
 // The refs of the `names` branches as `git for-each-ref` patterns, in
-// order, split into batches that each fit `budget` bytes of command line,
-// counting every word twice over (a word's quotes can double it) plus its
-// separators. A name that alone exceeds the budget gets a batch of its own.
-std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& names,
-                                                        std::size_t budget = refPatternBudget);
+// order, split into batches whose words, each counted with one byte more,
+// fit `budget` bytes. A name that alone exceeds the budget gets a batch of
+// its own.
+std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& names, std::size_t budget);

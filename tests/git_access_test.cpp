@@ -1,5 +1,5 @@
 #include "git_access.h"
-#include "ref_listing.h"
+#include "child_process.h"
 #include "scratch_folder.h"
 #include "text.h"
 
@@ -166,7 +166,7 @@ TEST(ConfirmGone, AsksForEveryListedBranchOnceInCommandsOfBoundedLength) {
                     "for word; do case $word in refs/heads/live) printf '%s\\0\\0\\n' \"$word\";;\n"
                     "refs/heads/*) printf '%s\\0[gone]\\0\\n' \"$word\";; esac; done");
     std::vector<std::string> listed;
-    for (int i = 0; i < 400; ++i) listed.push_back(std::to_string(i) + std::string(100, 'n'));
+    for (int i = 0; i < 1000; ++i) listed.push_back(std::to_string(i) + std::string(100, 'n'));
     listed.insert(listed.begin() + 7, "live");
     const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(listed);
     ASSERT_FALSE(confirmed.failure);
@@ -178,7 +178,7 @@ TEST(ConfirmGone, AsksForEveryListedBranchOnceInCommandsOfBoundedLength) {
     std::vector<std::string> asked;
     int calls = 0;
     for (std::string call; std::getline(log, call); ++calls) {
-        EXPECT_LE(call.size(), refPatternBudget);
+        EXPECT_LE(call.size(), argumentBudget);
         const std::vector<std::string_view> words = split(call, ' ');
         ASSERT_GE(words.size(), 5u);
         EXPECT_EQ(joined(std::vector(words.begin(), words.begin() + 4)),

@@ -55,13 +55,12 @@ TEST(GoneByRefs, KeepsTheListedBranchesThatGitCallsGone) {
 }
 
 TEST(RefPatternBatches, FitsEachBatchInTheBudgetAndKeepsTheOrder) {
-    // Each pattern "refs/heads/bN" (13 bytes) costs 2 * 13 + 3 = 29.
+    // Each pattern "refs/heads/bN" costs its 13 bytes and one more.
     const Names names = {"b1", "b2", "b3", "b4", "b5"};
-    const std::vector<Names> batches = refPatternBatches(names, 58);
     const std::vector<Names> expected = {
         {"refs/heads/b1", "refs/heads/b2"}, {"refs/heads/b3", "refs/heads/b4"}, {"refs/heads/b5"}};
-    EXPECT_EQ(batches, expected);
-    EXPECT_EQ(refPatternBatches(names, 57).size(), names.size());
+    EXPECT_EQ(refPatternBatches(names, 28), expected);
+    EXPECT_EQ(refPatternBatches(names, 27).size(), names.size());
 }
 
 TEST(RefPatternBatches, GivesAnOversizedNameABatchOfItsOwn) {
@@ -71,19 +70,7 @@ TEST(RefPatternBatches, GivesAnOversizedNameABatchOfItsOwn) {
 }
 
 TEST(RefPatternBatches, AsksForNothingWithoutNames) {
-    EXPECT_TRUE(refPatternBatches({}).empty());
-}
-
-TEST(RefPatternBatches, StaysWithinTheWindowsCommandLineForManyLongNames) {
-    const Names names(2000, std::string(200, 'n'));
-    std::size_t patterns = 0;
-    for (const Names& batch : refPatternBatches(names)) {
-        std::size_t bytes = 0;
-        for (const std::string& pattern : batch) bytes += 2 * pattern.size() + 3;
-        EXPECT_LE(bytes, refPatternBudget);
-        patterns += batch.size();
-    }
-    EXPECT_EQ(patterns, names.size());
+    EXPECT_TRUE(refPatternBatches({}, 100).empty());
 }
 
 }  // namespace

@@ -107,15 +107,19 @@ class RealGit(unittest.TestCase):
     def run_program(self, *arguments, stdin=b"", cwd=None):
         return self.wine([PROGRAM, *arguments], stdin, cwd)
 
-    def refusal(self, name: str) -> str:
-        """What git.exe says when it refuses to delete `name`, in its own
-        words, asked in a throwaway copy of the clone."""
-        with tempfile.TemporaryDirectory(prefix="twigsweep-wine-refusal-") as folder:
+    def failure_of(self, *words: str) -> tuple[str, int]:
+        """What git.exe says on standard error, and its status, when the
+        command `words` fails, run in a throwaway copy of the clone."""
+        with tempfile.TemporaryDirectory(prefix="twigsweep-wine-failure-") as folder:
             copy = Path(folder) / "work"
             shutil.copytree(self.repos.work, copy, symlinks=True)
-            _, error, status = self.wine(["git.exe", "branch", "-d", "--", name], cwd=copy)
+            _, error, status = self.wine(["git.exe", *words], cwd=copy)
         self.assertNotEqual(status, 0)
-        return error
+        return error, status
+
+    def refusal(self, name: str) -> str:
+        """What git.exe says when it refuses to delete `name`, in its own words."""
+        return self.failure_of("branch", "-d", "--", name)[0]
 
     def assertRemaining(self, deleted):
         everything = by_bytes([*GONE, "live", "local-only", "main"])
@@ -137,11 +141,13 @@ class RealGit(unittest.TestCase):
         self.assertEqual(self.run_program("--show"), ("", NOT_A_REPOSITORY, 1))
 
     def test_a_failed_fetch_ends_the_run(self):
-        self.repos.remote.unlink()
-        _, git_error, git_status = self.wine(["git.exe", "fetch", "--prune"])
-        self.assertEqual(git_status, 128)
+        # A bundle whose pack is broken. (A remote that is no bundle makes
+        # Git look for a shell, which Git 2.47 for Windows crashes without.)
+        # What Git says, and its status, differ between Git versions.
+        self.repos.remote.write_bytes(b"# v2 git bundle\n" + b"1" * 40 + b" refs/heads/main\n\nnot a pack\n")
+        git_error, git_status = self.failure_of("fetch", "--prune")
         self.assertEqual(self.run_program("--show"),
-                         ("Git fetch with prune...\n", git_error + "Fetch failed: exit status 128\n", 1))
+                         ("Git fetch with prune...\n", git_error + f"Fetch failed: exit status {git_status}\n", 1))
 
     def test_lists_exactly_the_gone_branches_and_marks_the_checked_out_one(self):
         self.assertEqual(self.run_program("--show"), (listing(GONE, CURRENT), "", 0))
