@@ -1,26 +1,51 @@
 #!/usr/bin/env python3
 """Splits the cost of a command's runs into the program's own CPU time and
-that of the child processes it waits for, and samples its peak memory.
+that of the child processes it waits for, and samples its peak memory. The
+time of its confirmation of gone, the `git for-each-ref` children that ask
+for the tracking state, is read from Git's own trace (GIT_TRACE2_EVENT).
 
 usage: run_cost.py RUNS PROGRAM [ARGUMENT...]   (in the repository to measure)
 """
 
+import json
 import os
 import resource
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+
+CONFIRMATION_FORMAT = "--format=%(refname)%00%(upstream:track)%00"
 
 
 def cpu_seconds(usage) -> float:
     return usage.ru_utime + usage.ru_stime
 
 
+def confirmation_seconds(trace) -> tuple[float, int]:
+    """The time the traced confirming Git commands took, and their number."""
+    argv, ended = {}, {}
+    for line in trace:
+        event = json.loads(line)
+        if event["event"] == "start":
+            argv[event["sid"]] = event["argv"]
+        elif event["event"] == "exit":
+            ended[event["sid"]] = event["t_abs"]
+    confirming = [sid for sid, words in argv.items() if "for-each-ref" in words and CONFIRMATION_FORMAT in words]
+    return sum(ended[sid] for sid in confirming), len(confirming)
+
+
 def one_run(command):
+    with tempfile.NamedTemporaryFile(prefix="twigsweep-trace-") as trace:
+        return *measured_run(command, dict(os.environ, GIT_TRACE2_EVENT=trace.name)), *confirmation_seconds(trace)
+
+
+def measured_run(command, environment):
     before = cpu_seconds(resource.getrusage(resource.RUSAGE_CHILDREN))
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             env=environment)
     peak_kb = 0
     # Wait without reaping, so that the exited program's own CPU time can
     # still be read from /proc before its parent collects it.
@@ -52,11 +77,14 @@ def main():
     own = statistics.median(r[1] for r in results)
     children = statistics.median(r[2] for r in results)
     peak = max(r[3] for r in results)
+    confirmation = statistics.median(r[4] for r in results)
     print(f"runs: {runs} (medians)")
     print(f"wall time:            {wall * 1e3:9.2f} ms")
     print(f"program's own CPU:    {own * 1e3:9.2f} ms  ({own / wall * 100:.2f} % of the wall time)")
     print(f"Git children's CPU:   {children * 1e3:9.2f} ms")
     print(f"program's peak RSS:   {peak / 1024:9.2f} MB")
+    print(f"its confirmation:     {confirmation * 1e3:9.2f} ms  ({confirmation / wall * 100:.1f} % of the wall time,"
+          f" {results[0][5]} git for-each-ref)")
 
 
 if __name__ == "__main__":

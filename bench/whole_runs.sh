@@ -36,13 +36,11 @@ make_clone() {
     cp "$folder/clone/.git/config" "$folder/config.saved"
 }
 
-# The confirmation of gone as the program asks for it: Git's tracking state
-# of the listed branches, named as patterns, in batches of at most 24,000
-# bytes of command line (each pattern counted twice, plus 3).
+# The confirmation of gone as the program asks for it on Linux: Git's
+# tracking state of the listed branches, named as patterns, in batches of
+# at most 64 KiB of patterns (xargs counts the fixed words too).
 confirmation() {
-    local names=$1 longest
-    longest=$(awk '{ if (length > n) n = length } END { print n + 11 }' "$names")
-    echo "sed 's|^|refs/heads/|' '$names' | xargs -n $((24000 / (2 * longest + 3))) git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00'"
+    echo "sed 's|^|refs/heads/|' '$1' | xargs -s $((64 * 1024 + 80)) git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00'"
 }
 
 make_clone "$scratch/listing" 10000
@@ -72,8 +70,7 @@ hyperfine --style basic --warmup 1 --runs 5 --export-json "$results/delete.json"
     -n "xargs -n1 git branch -D" "xargs -n1 git branch -D < '$scratch/deletion/names'"
 
 echo
-echo "== confirming gone where half of 10,000 branches are alive and have diverged from their upstreams:"
-echo "   the confirmation against the whole of twigsweep --show"
+echo "== confirming gone where half of 10,000 branches are alive and have diverged from their upstreams"
 diverged="$scratch/diverged"
 make_clone "$diverged" 5000
 cd "$diverged/clone"
@@ -91,9 +88,8 @@ sed 's|.*|[branch "&"]\n\tremote = origin\n\tmerge = refs/heads/&|' "$diverged/l
 # The remote has the live branches too, so that the fetch keeps them.
 git push --quiet origin "$theirs:refs/heads/main"
 sed "s|.*|create refs/heads/& $theirs|" "$diverged/live" | git -C "$diverged/remote.git" update-ref --stdin
-git -c color.branch=never branch -vv | grep -c ': gone]' | sed 's/^/branches listed as gone: /'
+git pack-refs --all
+"$bench/run_cost.py" 15 "$program" --show | tee "$results/confirm-cost.txt"
 hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/confirm.json" \
-    -n "twigsweep --show" "$program --show" \
-    -n "the confirmation: for-each-ref %(upstream:track) of the listed branches" "$(confirmation "$diverged/names")" \
     -n "for-each-ref %(upstream:track) of every branch" \
     "git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00' refs/heads/"
