@@ -1,7 +1,7 @@
 // Checks what goneByRefs makes of any ref listing: only listed branches,
-// in the order listed, and for each one a whole record that names it with
-// an upstream that no record names as a ref. The first line of the input
-// holds the listed names, separated by spaces; the rest is the listing.
+// in the order listed, and for each one a record at the start of a line
+// that names it with Git's "[gone]". The first line of the input holds the
+// listed names, separated by spaces; the rest is the listing.
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (next == listed.size()) std::abort();
         ++next;
         // A gone branch's record is in the listing as Git writes it.
-        const std::string head = "refs/heads/" + name + '\0';
+        const std::string head = "refs/heads/" + name + '\0' + "[gone]" + '\0';
         std::size_t at = listing.find(head);
         while (at != std::string_view::npos && at != 0 && listing[at - 1] != '\n') at = listing.find(head, at + 1);
         if (at == std::string_view::npos) std::abort();
