@@ -73,21 +73,29 @@ Outcome<std::vector<std::string>> GitProcesses::listedAsGone() {
 }
 
 Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<std::string>& listed) {
-    // Git's own word on each listed branch, and on nothing else: for a
-    // branch whose upstream lives Git counts the commits ahead and behind,
-    // a walk through history that all branches together can make take
-    // seconds, while a gone one costs nothing. Without patterns Git would
-    // list every ref. Git compares each ref it finds with every pattern,
-    // so batches of a few thousand also cost less than one of all.
-    std::string refs;
-    for (const std::vector<std::string>& patterns : refPatternBatches(listed, argumentBudget)) {
-        std::vector<std::string> args{"for-each-ref", std::string(refListingFormat)};
+    // Git's own word on each listed branch, and on as few others as it
+    // takes: for a branch whose upstream lives Git counts the commits ahead
+    // and behind, a walk through history that all branches together can
+    // make take seconds, while a gone one costs nothing. Git compares each
+    // ref it finds with every pattern, so for many branches a first,
+    // cheap listing of the upstreams finds the few folders that cover
+    // them.
+    std::vector<std::string> prefixes = listed;
+    if (listed.size() > namedBranchesAtMost) {
+        const Outcome<std::string> upstreams =
+            readGit({"for-each-ref", std::string(upstreamListingFormat), std::string(branchRefPrefix)}, 2);
+        if (upstreams.failure) return fail<std::vector<std::string>>(upstreams.failure);
+        prefixes = coveringPrefixes(listed, upstreams.value);
+    }
+    std::string tracks;
+    for (const std::vector<std::string>& patterns : refPatternBatches(prefixes, argumentBudget)) {
+        std::vector<std::string> args{"for-each-ref", std::string(trackListingFormat)};
         args.insert(args.end(), patterns.begin(), patterns.end());
         const Outcome<std::string> batch = readGit(args, 2);
         if (batch.failure) return fail<std::vector<std::string>>(batch.failure);
-        refs += batch.value;
+        tracks += batch.value;
     }
-    return succeed(goneByRefs(listed, refs));
+    return succeed(goneByRefs(listed, tracks));
 }
 
 Outcome<std::string> GitProcesses::currentBranch() {

@@ -1,17 +1,18 @@
 #include "ref_listing.h"
 
+#include <optional>
 #include <unordered_set>
 
 namespace {
 
 constexpr std::string_view goneTrack = "[gone]";
 
-// One record: the ref, NUL, its tracking state, NUL, then the line end Git
-// puts after every record (a carriage return before it where Git ends
-// lines that way).
+// One record: the ref, NUL, its second field (tracking state or upstream),
+// NUL, then the line end Git puts after every record (a carriage return
+// before it where Git ends lines that way).
 struct Record {
     std::string_view ref;
-    std::string_view track;
+    std::string_view field;
     bool whole = false;  // both fields and the line end are where they belong
 };
 
@@ -20,15 +21,13 @@ struct Record {
 Record nextRecord(std::string_view listing, std::size_t& at) {
     Record record;
     const std::size_t refEnd = listing.find('\0', at);
-    const std::size_t trackEnd = refEnd == std::string_view::npos ? refEnd : listing.find('\0', refEnd + 1);
-    if (trackEnd != std::string_view::npos) {
+    const std::size_t fieldEnd = refEnd == std::string_view::npos ? refEnd : listing.find('\0', refEnd + 1);
+    if (fieldEnd != std::string_view::npos) {
         record.ref = listing.substr(at, refEnd - at);
-        record.track = listing.substr(refEnd + 1, trackEnd - refEnd - 1);
-        std::string_view rest = listing.substr(trackEnd + 1);
+        record.field = listing.substr(refEnd + 1, fieldEnd - refEnd - 1);
+        std::string_view rest = listing.substr(fieldEnd + 1);
         if (rest.starts_with('\r')) rest.remove_prefix(1);
-        const bool oneLine = record.ref.find('\n') == std::string_view::npos &&
-                             record.track.find('\n') == std::string_view::npos;
-        if (rest.starts_with('\n') && !record.ref.empty() && oneLine) {
+        if (rest.starts_with('\n') && !record.ref.empty() && record.ref.find('\n') == std::string_view::npos) {
             record.whole = true;
             at = listing.size() - rest.size() + 1;
             return record;
@@ -39,19 +38,43 @@ Record nextRecord(std::string_view listing, std::size_t& at) {
     return record;
 }
 
+// Calls `visit` with each record of the listing, in order, and tells
+// whether all of them were whole. After a broken record nothing says where
+// the next one begins, so the walk ends there.
+template <typename Visit>
+bool forEachRecord(std::string_view listing, Visit visit) {
+    for (std::size_t at = 0; at < listing.size();) {
+        const Record record = nextRecord(listing, at);
+        if (!record.whole) return false;
+        visit(record);
+    }
+    return true;
+}
+
+// The branch a ref names, if it is one.
+std::optional<std::string_view> branchOf(std::string_view ref) {
+    if (!ref.starts_with(branchRefPrefix)) return std::nullopt;
+    return ref.substr(branchRefPrefix.size());
+}
+
+// Each folder of a branch name from the outermost, then the name itself:
+// "a/b" gives "a", then "a/b". A visit that returns true ends the walk.
+template <typename Visit>
+void forEachPrefix(std::string_view name, Visit visit) {
+    for (std::size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1)) {
+        if (visit(name.substr(0, slash))) return;
+    }
+    visit(name);
+}
+
 }  // namespace
 
-std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing) {
+std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view trackListing) {
     std::unordered_set<std::string_view> goneNames;
-    // After a broken record nothing says where the next one begins, so no
-    // later record is believed.
-    for (std::size_t at = 0; at < refListing.size();) {
-        const Record record = nextRecord(refListing, at);
-        if (!record.whole) break;
-        if (record.ref.starts_with(branchRefPrefix) && record.track == goneTrack) {
-            goneNames.insert(record.ref.substr(branchRefPrefix.size()));
-        }
-    }
+    forEachRecord(trackListing, [&](const Record& record) {
+        const auto branch = branchOf(record.ref);
+        if (branch && record.field == goneTrack) goneNames.insert(*branch);
+    });
     std::vector<std::string> gone;
     for (const std::string& name : listed) {
         if (goneNames.contains(name)) gone.push_back(name);
@@ -59,11 +82,45 @@ std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std:
     return gone;
 }
 
-std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& names, std::size_t budget) {
+std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed,
+                                          std::string_view upstreamListing) {
+    const std::unordered_set<std::string_view> listedNames(listed.begin(), listed.end());
+    // Every prefix that covers a branch to avoid; "" covers them all.
+    std::unordered_set<std::string_view> avoided;
+    const bool whole = forEachRecord(upstreamListing, [&](const Record& record) {
+        const auto branch = branchOf(record.ref);
+        if (!branch || record.field.empty() || listedNames.contains(*branch)) return;
+        avoided.insert("");
+        forEachPrefix(*branch, [&](std::string_view prefix) {
+            avoided.insert(prefix);
+            return false;
+        });
+    });
+    if (!whole) return listed;
+    std::vector<std::string> prefixes;
+    std::unordered_set<std::string_view> chosen;
+    for (const std::string& name : listed) {
+        std::string_view shortest = name;
+        if (!avoided.contains("")) {
+            shortest = "";
+        } else {
+            forEachPrefix(name, [&](std::string_view prefix) {
+                if (avoided.contains(prefix)) return false;
+                shortest = prefix;
+                return true;
+            });
+        }
+        if (chosen.insert(shortest).second) prefixes.emplace_back(shortest);
+    }
+    return prefixes;
+}
+
+std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& prefixes,
+                                                        std::size_t budget) {
     std::vector<std::vector<std::string>> batches;
     std::size_t used = 0;
-    for (const std::string& name : names) {
-        std::string pattern = std::string(branchRefPrefix) + name;
+    for (const std::string& prefix : prefixes) {
+        std::string pattern = std::string(branchRefPrefix) + prefix;
         const std::size_t cost = pattern.size() + 1;
         if (batches.empty() || used + cost > budget) {
             batches.emplace_back();

@@ -12,15 +12,33 @@ inline constexpr std::string_view branchRefPrefix = "refs/heads/";
 // with Git's own word on its upstream ("[gone]", "[ahead 1]", or nothing
 // when none is configured or it is level), every field ended by NUL,
 // which no ref name can hold.
-inline constexpr std::string_view refListingFormat = "--format=%(refname)%00%(upstream:track)%00";
+inline constexpr std::string_view trackListingFormat = "--format=%(refname)%00%(upstream:track)%00";
 
-// Those of the `listed` branches whose record in the ref listing says
+// The `git for-each-ref` format whose output `coveringPrefixes` reads:
+// each ref with its configured upstream, which Git lists without looking
+// at any history. A line feed can be part of a configured upstream, so
+// NUL ends every field here too.
+inline constexpr std::string_view upstreamListingFormat = "--format=%(refname)%00%(upstream)%00";
+
+// Those of the `listed` branches whose record in the track listing says
 // "[gone]", in the same order. A record that does not parse is never taken
 // as gone.
-std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing);
+std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view trackListing);
 
-// The refs of the `names` branches as `git for-each-ref` patterns, in
-// order, split into batches whose words, each counted with one byte more,
-// fit `budget` bytes. A name that alone exceeds the budget gets a batch of
+// Branch name prefixes, few, that together cover every one of the `listed`
+// branches and no other branch with an upstream, by the upstream listing
+// of the branches: Git counts commits ahead and behind for each branch a
+// pattern covers, and for a branch with a live upstream that is a walk
+// through history. "a" covers the branch "a" and every "a/..."; "" covers
+// every branch. Each prefix is a listed name or one of its folders, in the
+// order first needed. Where the listing does not parse, the listed names
+// themselves.
+std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed,
+                                          std::string_view upstreamListing);
+
+// The `prefixes` of branch names as `git for-each-ref` patterns, in order,
+// split into batches whose words, each counted with one byte more, fit
+// `budget` bytes. A pattern that alone exceeds the budget gets a batch of
 // its own.
-std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& names, std::size_t budget);
+std::vector<std::vector<std::string>> refPatternBatches(const std::vector<std::string>& prefixes,
+                                                        std::size_t budget);

@@ -158,38 +158,93 @@ TEST(ConfirmGone, NamesTheCommandWithoutItsRefsWhenGitFails) {
     EXPECT_TRUE(confirmed.value.empty());
 }
 
-TEST(ConfirmGone, AsksForEveryListedBranchOnceInCommandsOfBoundedLength) {
-    const ScratchFolder folder;
-    // Each call is logged as one line; every branch asked for is gone, but
-    // for "live".
-    fakeGit(folder, "echo \"$*\" >> calls\n"
-                    "for word; do case $word in refs/heads/live) printf '%s\\0\\0\\n' \"$word\";;\n"
-                    "refs/heads/*) printf '%s\\0[gone]\\0\\n' \"$word\";; esac; done");
+// A stand-in Git for the confirmation: it logs each call's words, one
+// line a call, and answers the upstream listing and the track listing
+// from the files "upstreams" and "tracks".
+struct ConfirmingGit {
+    ScratchFolder folder;
+
+    ConfirmingGit(const std::string& upstreams, const std::string& tracks) {
+        fakeGit(folder, "echo \"$*\" >> calls\n"
+                        "case \"$*\" in *'%(upstream)%00'*) cat upstreams;; *'%(upstream:track)%00'*) cat tracks;; esac");
+        std::ofstream(folder.absolute("upstreams"), std::ios::binary) << upstreams;
+        std::ofstream(folder.absolute("tracks"), std::ios::binary) << tracks;
+    }
+
+    // The words of each call, less the leading "-c color.branch=never".
+    std::vector<std::vector<std::string>> calls() const {
+        std::ifstream log(folder.absolute("calls"));
+        std::vector<std::vector<std::string>> calls;
+        for (std::string call; std::getline(log, call);) {
+            EXPECT_LE(call.size(), argumentBudget);
+            EXPECT_TRUE(call.starts_with("-c color.branch=never "));
+            calls.emplace_back();
+            for (const std::string_view word : split(call, ' ')) calls.back().emplace_back(word);
+            calls.back().erase(calls.back().begin(), calls.back().begin() + 2);
+        }
+        return calls;
+    }
+};
+
+std::string branchRecord(const std::string& name, std::string_view field) {
+    return "refs/heads/" + name + '\0' + std::string(field) + '\0' + '\n';
+}
+
+TEST(ConfirmGone, NamesEachOfAFewListedBranchesInCommandsOfBoundedLength) {
+    // Long enough names that the patterns take two commands.
     std::vector<std::string> listed;
-    for (int i = 0; i < 1000; ++i) listed.push_back(std::to_string(i) + std::string(100, 'n'));
-    listed.insert(listed.begin() + 7, "live");
+    for (std::size_t i = 0; i < namedBranchesAtMost; ++i) listed.push_back(std::to_string(i) + std::string(300, 'n'));
+    std::string tracks;
+    for (const std::string& name : listed) tracks += branchRecord(name, name == listed[7] ? "[ahead 1]" : "[gone]");
+    const ConfirmingGit git("", tracks);
     const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(listed);
     ASSERT_FALSE(confirmed.failure);
     std::vector<std::string> expected = listed;
     expected.erase(expected.begin() + 7);
     EXPECT_EQ(confirmed.value, expected);
 
-    std::ifstream log(folder.absolute("calls"));
     std::vector<std::string> asked;
-    int calls = 0;
-    for (std::string call; std::getline(log, call); ++calls) {
-        EXPECT_LE(call.size(), argumentBudget);
-        const std::vector<std::string_view> words = split(call, ' ');
-        ASSERT_GE(words.size(), 5u);
-        EXPECT_EQ(joined(std::vector(words.begin(), words.begin() + 4)),
-                  "-c color.branch=never for-each-ref --format=%(refname)%00%(upstream:track)%00");
-        for (auto word = words.begin() + 4; word != words.end(); ++word) {
+    const auto calls = git.calls();
+    EXPECT_EQ(calls.size(), 2u);
+    for (const auto& words : calls) {
+        ASSERT_GE(words.size(), 3u);
+        EXPECT_EQ(words[0], "for-each-ref");
+        EXPECT_EQ(words[1], "--format=%(refname)%00%(upstream:track)%00");
+        for (auto word = words.begin() + 2; word != words.end(); ++word) {
             ASSERT_TRUE(word->starts_with("refs/heads/"));
-            asked.emplace_back(word->substr(std::string_view("refs/heads/").size()));
+            asked.push_back(word->substr(std::string_view("refs/heads/").size()));
         }
     }
-    EXPECT_GT(calls, 1);
     EXPECT_EQ(asked, listed);
+}
+
+TEST(ConfirmGone, AsksForManyListedBranchesByTheFoldersThatHoldThem) {
+    std::vector<std::string> listed;
+    std::string upstreams = branchRecord("main", "refs/remotes/origin/main");
+    std::string tracks;
+    for (std::size_t i = 0; i <= namedBranchesAtMost; ++i) {
+        listed.push_back("old/" + std::to_string(i));
+        upstreams += branchRecord(listed.back(), "refs/remotes/origin/" + listed.back());
+        tracks += branchRecord(listed.back(), "[gone]");
+    }
+    const ConfirmingGit git(upstreams, tracks);
+    const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(listed);
+    ASSERT_FALSE(confirmed.failure);
+    EXPECT_EQ(confirmed.value, listed);
+    const std::vector<std::vector<std::string>> expected = {
+        {"for-each-ref", "--format=%(refname)%00%(upstream)%00", "refs/heads/"},
+        {"for-each-ref", "--format=%(refname)%00%(upstream:track)%00", "refs/heads/old"},
+    };
+    EXPECT_EQ(git.calls(), expected);
+}
+
+TEST(ConfirmGone, NamesTheUpstreamListingWhenItFails) {
+    const ScratchFolder folder;
+    fakeGit(folder, "echo 'fatal: no refs' >&2; exit 128");
+    const std::vector<std::string> listed(namedBranchesAtMost + 1, "x");
+    Outcome<std::vector<std::string>> confirmed;
+    captureStreams([&] { confirmed = GitProcesses().confirmGone(listed); });
+    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
 }
 
 TEST(FetchPrune, ReportsAGitThatCannotStart) {

@@ -7,10 +7,11 @@ namespace {
 using namespace std::string_literals;
 using Names = std::vector<std::string>;
 
-// One record as Git writes it in the listing's format.
-std::string record(std::string_view ref, std::string_view track, std::string_view lineEnd = "\n") {
+// One record as Git writes it in the listings' formats: the ref, then its
+// tracking state or its upstream.
+std::string record(std::string_view ref, std::string_view field, std::string_view lineEnd = "\n") {
     std::string text(ref);
-    text.append(1, '\0').append(track).append(1, '\0').append(lineEnd);
+    text.append(1, '\0').append(field).append(1, '\0').append(lineEnd);
     return text;
 }
 
@@ -54,6 +55,52 @@ TEST(GoneByRefs, KeepsTheListedBranchesThatGitCallsGone) {
     }
 }
 
+struct CoverCase {
+    std::string what;
+    std::string listing;
+    Names listed;
+    Names prefixes;
+};
+
+TEST(CoveringPrefixes, CoverTheListedBranchesWithTheShortestFoldersThatHoldNoOtherUpstream) {
+    const std::string pastRecords = record("refs/heads/old/a", "refs/remotes/origin/old/a") +
+                                    record("refs/heads/old/b", "refs/remotes/origin/old/b");
+    const std::vector<CoverCase> cases = {
+        {"no other branch has an upstream: one prefix for all", pastRecords + record("refs/heads/main", ""),
+         {"old/a", "old/b"}, {""}},
+        {"a live branch elsewhere: the folder", pastRecords + record("refs/heads/main", "refs/remotes/origin/main"),
+         {"old/a", "old/b"}, {"old"}},
+        {"a live branch in the folder: each name",
+         pastRecords + record("refs/heads/old/c", "refs/remotes/origin/old/c"), {"old/a", "old/b"},
+         {"old/a", "old/b"}},
+        {"a live branch named like the folder",
+         pastRecords + record("refs/heads/old", "refs/remotes/origin/old"), {"old/a", "old/b"}, {"old/a", "old/b"}},
+        {"a live branch whose name only begins like the folder",
+         pastRecords + record("refs/heads/old-x", "refs/remotes/origin/old-x"), {"old/a", "old/b"}, {"old"}},
+        {"the outermost folder that is clean",
+         record("refs/heads/t/x/a", "u") + record("refs/heads/t/y", "u") + record("refs/heads/t/x/b", "u"),
+         {"t/x/a", "t/x/b"}, {"t/x"}},
+        {"top-level names beside a live one",
+         record("refs/heads/a", "u") + record("refs/heads/b", "u") + record("refs/heads/c", "u"), {"a", "c"},
+         {"a", "c"}},
+        {"a live branch inside a listed one's folder", record("refs/heads/x", "u") + record("refs/heads/x/y", "u"),
+         {"x"}, {"x"}},
+        {"tags and remote branches are no branches to avoid",
+         pastRecords + record("refs/tags/t", "u") + record("refs/remotes/origin/m", "u"), {"old/a", "old/b"},
+         {""}},
+        {"a listed name no branch has", record("refs/heads/live", "u"), {"ghost/a"}, {"ghost"}},
+        {"carriage-return line ends", record("refs/heads/live", "u", "\r\n"), {"old/a"}, {"old"}},
+        {"a broken record: the names themselves",
+         pastRecords + "refs/heads/z\0u\n"s + record("refs/heads/live", "u"), {"old/a", "old/b"},
+         {"old/a", "old/b"}},
+        {"an empty listing", "", {"old/a", "b"}, {""}},
+    };
+    for (const CoverCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(coveringPrefixes(c.listed, c.listing), c.prefixes);
+    }
+}
+
 TEST(RefPatternBatches, FitsEachBatchInTheBudgetAndKeepsTheOrder) {
     // Each pattern "refs/heads/bN" costs its 13 bytes and one more.
     const Names names = {"b1", "b2", "b3", "b4", "b5"};
@@ -69,7 +116,8 @@ TEST(RefPatternBatches, GivesAnOversizedNameABatchOfItsOwn) {
     EXPECT_EQ(refPatternBatches({"a", longName, "b"}, 30), expected);
 }
 
-TEST(RefPatternBatches, AsksForNothingWithoutNames) {
+TEST(RefPatternBatches, MakesTheEmptyPrefixThePatternOfEveryBranch) {
+    EXPECT_EQ(refPatternBatches({""}, 100), std::vector<Names>{{"refs/heads/"}});
     EXPECT_TRUE(refPatternBatches({}, 100).empty());
 }
 

@@ -4,7 +4,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import CONFIRM, GONE, SandboxTest, final_list, listing, program
+from repository import CONFIRM, GONE, SandboxTest, by_bytes, final_list, listing, program, set_upstreams
 
 OUTPUT_FAILED = "Output failed: No space left on device\n"
 
@@ -61,6 +61,20 @@ class Names(SandboxTest):
                        "fatal: refs broke\nFailed to run git for-each-ref: "
                        "git for-each-ref --format=%(refname)%00%(upstream:track)%00 failed: exit status 3\n", 1)
         self.assertEqual(len(self.box.branches()), 8)
+
+
+class ManyGoneBranches(SandboxTest):
+    """Past a few hundred gone branches, Git is asked about the folders that
+    hold them, as long as no other branch with an upstream is among them."""
+
+    def test_lists_exactly_the_gone_ones_beside_live_branches_of_like_names(self):
+        gone = [f"team/{folder}/{number:03d}" for folder in ("old", "mixed") for number in range(150)]
+        live = ["team/old-x", "team/mixed/live", "team/new/1"]
+        self.box.git("update-ref", "--stdin",
+                     stdin="".join(f"create refs/heads/{name} HEAD\n" for name in gone + live))
+        set_upstreams(self.box.work, [(name, "origin", f"refs/heads/{name}") for name in gone + live])
+        self.box.git("push", "--quiet", "origin", *(f"refs/heads/{name}:refs/heads/{name}" for name in live))
+        self.assertRun(self.box.run("--show"), listing(by_bytes(GONE + gone)))
 
 
 @unittest.skipUnless(Path("/dev/full").exists(), "needs /dev/full")
