@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Splits the cost of a command's runs into the program's own CPU time and
 that of the child processes it waits for, and samples its peak memory. The
-time of its confirmation of gone, the `git for-each-ref` children that ask
-for the tracking state, is read from Git's own trace (GIT_TRACE2_EVENT).
+time of its confirmation of gone, the Git children that list the
+configuration and ask for the tracking state, is read from Git's own trace
+(GIT_TRACE2_EVENT).
 
 usage: run_cost.py RUNS PROGRAM [ARGUMENT...]   (in the repository to measure)
 """
@@ -16,7 +17,7 @@ import sys
 import tempfile
 import time
 
-CONFIRMATION_FORMAT = "--format=%(refname)%00%(upstream:track)%00"
+TRACK_FORMAT = "--format=%(refname)%00%(upstream:track)%00"
 
 
 def cpu_seconds(usage) -> float:
@@ -32,7 +33,8 @@ def confirmation_seconds(trace) -> tuple[float, int]:
             argv[event["sid"]] = event["argv"]
         elif event["event"] == "exit":
             ended[event["sid"]] = event["t_abs"]
-    confirming = [sid for sid, words in argv.items() if "for-each-ref" in words and CONFIRMATION_FORMAT in words]
+    confirming = [sid for sid, words in argv.items()
+                  if ("for-each-ref" in words and TRACK_FORMAT in words) or words[-3:] == ["config", "-z", "--list"]]
     return sum(ended[sid] for sid in confirming), len(confirming)
 
 
@@ -84,7 +86,7 @@ def main():
     print(f"Git children's CPU:   {children * 1e3:9.2f} ms")
     print(f"program's peak RSS:   {peak / 1024:9.2f} MB")
     print(f"its confirmation:     {confirmation * 1e3:9.2f} ms  ({confirmation / wall * 100:.1f} % of the wall time,"
-          f" {results[0][5]} git for-each-ref)")
+          f" {results[0][5]} Git commands)")
 
 
 if __name__ == "__main__":

@@ -36,13 +36,9 @@ make_clone() {
     cp "$folder/clone/.git/config" "$folder/config.saved"
 }
 
-# The confirmation of gone as the program asks for it on Linux: Git's
-# tracking state of the listed branches, named as patterns, in batches of
-# at most 64 KiB of patterns (xargs counts the fixed words too).
-confirmation() {
-    echo "sed 's|^|refs/heads/|' '$1' | xargs -s $((64 * 1024 + 80)) git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00'"
-}
-
+# In these clones every gone branch is in the folder gone/, so the program
+# confirms them with the patterns refs/heads/gone (see "the Git commands
+# twigsweep starts").
 make_clone "$scratch/listing" 10000
 make_clone "$scratch/deletion" 1000
 listing="$scratch/listing/clone"
@@ -55,7 +51,7 @@ hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/show.json" 
     -n "git fetch --prune; git branch -vv | awk" \
     "git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}'" \
     -n "the Git commands twigsweep starts" \
-    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && $(confirmation "$scratch/listing/names") && git symbolic-ref --quiet HEAD"
+    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never config -z --list && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00' refs/heads/gone && git symbolic-ref --quiet HEAD"
 
 echo
 echo "== where the time of twigsweep --show goes"

@@ -1,4 +1,5 @@
-# fish completion for twigsweep; twigsweep-git.fish lends it to `git twigsweep`.
+# fish completion for twigsweep; the snippet installed as vendor_conf.d/twigsweep.fish
+# lends it to `git twigsweep`.
 complete -c twigsweep -f
 complete -c twigsweep -l show -d 'Only list the gone branches, delete nothing'
 complete -c twigsweep -l all -d 'Select every gone branch, still ask for confirmation'

@@ -77,15 +77,14 @@ Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<st
     // takes: for a branch whose upstream lives Git counts the commits ahead
     // and behind, a walk through history that all branches together can
     // make take seconds, while a gone one costs nothing. Git compares each
-    // ref it finds with every pattern, so for many branches a first,
-    // cheap listing of the upstreams finds the few folders that cover
-    // them.
+    // ref it finds with every pattern, so for many branches the
+    // configuration, which tells which branches track an upstream, first
+    // gives the few folders that cover them.
     std::vector<std::string> prefixes = listed;
     if (listed.size() > namedBranchesAtMost) {
-        const Outcome<std::string> upstreams =
-            readGit({"for-each-ref", std::string(upstreamListingFormat), std::string(branchRefPrefix)}, 2);
-        if (upstreams.failure) return fail<std::vector<std::string>>(upstreams.failure);
-        prefixes = coveringPrefixes(listed, upstreams.value);
+        const Outcome<std::string> settings = readGit({std::begin(configListingWords), std::end(configListingWords)}, 3);
+        if (settings.failure) return fail<std::vector<std::string>>(settings.failure);
+        prefixes = coveringPrefixes(listed, settings.value);
     }
     std::string tracks;
     for (const std::vector<std::string>& patterns : refPatternBatches(prefixes, argumentBudget)) {

@@ -1,18 +1,19 @@
 #include "ref_listing.h"
 
-#include <optional>
+#include "text.h"
+
 #include <unordered_set>
 
 namespace {
 
 constexpr std::string_view goneTrack = "[gone]";
 
-// One record: the ref, NUL, its second field (tracking state or upstream),
-// NUL, then the line end Git puts after every record (a carriage return
-// before it where Git ends lines that way).
+// One record: the ref, NUL, its tracking state, NUL, then the line end Git
+// puts after every record (a carriage return before it where Git ends
+// lines that way).
 struct Record {
     std::string_view ref;
-    std::string_view field;
+    std::string_view track;
     bool whole = false;  // both fields and the line end are where they belong
 };
 
@@ -21,11 +22,11 @@ struct Record {
 Record nextRecord(std::string_view listing, std::size_t& at) {
     Record record;
     const std::size_t refEnd = listing.find('\0', at);
-    const std::size_t fieldEnd = refEnd == std::string_view::npos ? refEnd : listing.find('\0', refEnd + 1);
-    if (fieldEnd != std::string_view::npos) {
+    const std::size_t trackEnd = refEnd == std::string_view::npos ? refEnd : listing.find('\0', refEnd + 1);
+    if (trackEnd != std::string_view::npos) {
         record.ref = listing.substr(at, refEnd - at);
-        record.field = listing.substr(refEnd + 1, fieldEnd - refEnd - 1);
-        std::string_view rest = listing.substr(fieldEnd + 1);
+        record.track = listing.substr(refEnd + 1, trackEnd - refEnd - 1);
+        std::string_view rest = listing.substr(trackEnd + 1);
         if (rest.starts_with('\r')) rest.remove_prefix(1);
         if (rest.starts_with('\n') && !record.ref.empty() && record.ref.find('\n') == std::string_view::npos) {
             record.whole = true;
@@ -36,25 +37,6 @@ Record nextRecord(std::string_view listing, std::size_t& at) {
     const std::size_t lineFeed = listing.find('\n', at);
     at = lineFeed == std::string_view::npos ? listing.size() : lineFeed + 1;
     return record;
-}
-
-// Calls `visit` with each record of the listing, in order, and tells
-// whether all of them were whole. After a broken record nothing says where
-// the next one begins, so the walk ends there.
-template <typename Visit>
-bool forEachRecord(std::string_view listing, Visit visit) {
-    for (std::size_t at = 0; at < listing.size();) {
-        const Record record = nextRecord(listing, at);
-        if (!record.whole) return false;
-        visit(record);
-    }
-    return true;
-}
-
-// The branch a ref names, if it is one.
-std::optional<std::string_view> branchOf(std::string_view ref) {
-    if (!ref.starts_with(branchRefPrefix)) return std::nullopt;
-    return ref.substr(branchRefPrefix.size());
 }
 
 // Each folder of a branch name from the outermost, then the name itself:
@@ -71,10 +53,15 @@ void forEachPrefix(std::string_view name, Visit visit) {
 
 std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view trackListing) {
     std::unordered_set<std::string_view> goneNames;
-    forEachRecord(trackListing, [&](const Record& record) {
-        const auto branch = branchOf(record.ref);
-        if (branch && record.field == goneTrack) goneNames.insert(*branch);
-    });
+    // After a broken record nothing says where the next one begins, so no
+    // later record is believed.
+    for (std::size_t at = 0; at < trackListing.size();) {
+        const Record record = nextRecord(trackListing, at);
+        if (!record.whole) break;
+        if (record.ref.starts_with(branchRefPrefix) && record.track == goneTrack) {
+            goneNames.insert(record.ref.substr(branchRefPrefix.size()));
+        }
+    }
     std::vector<std::string> gone;
     for (const std::string& name : listed) {
         if (goneNames.contains(name)) gone.push_back(name);
@@ -82,21 +69,28 @@ std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std:
     return gone;
 }
 
-std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed,
-                                          std::string_view upstreamListing) {
+std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed, std::string_view configListing) {
     const std::unordered_set<std::string_view> listedNames(listed.begin(), listed.end());
     // Every prefix that covers a branch to avoid; "" covers them all.
     std::unordered_set<std::string_view> avoided;
-    const bool whole = forEachRecord(upstreamListing, [&](const Record& record) {
-        const auto branch = branchOf(record.ref);
-        if (!branch || record.field.empty() || listedNames.contains(*branch)) return;
+    for (const std::string_view setting : split(configListing, '\0')) {
+        // Git writes the section and the key in lower case, the branch's
+        // name as it is; neither a name nor a key holds a line feed.
+        const std::string_view key = setting.substr(0, setting.find('\n'));
+        constexpr std::string_view section = "branch.";
+        constexpr std::string_view upstreamKey = ".merge";
+        if (key.size() <= section.size() + upstreamKey.size() || !key.starts_with(section) ||
+            !key.ends_with(upstreamKey)) {
+            continue;
+        }
+        const std::string_view branch = key.substr(section.size(), key.size() - section.size() - upstreamKey.size());
+        if (listedNames.contains(branch)) continue;
         avoided.insert("");
-        forEachPrefix(*branch, [&](std::string_view prefix) {
+        forEachPrefix(branch, [&](std::string_view prefix) {
             avoided.insert(prefix);
             return false;
         });
-    });
-    if (!whole) return listed;
+    }
     std::vector<std::string> prefixes;
     std::unordered_set<std::string_view> chosen;
     for (const std::string& name : listed) {

@@ -14,11 +14,10 @@ inline constexpr std::string_view branchRefPrefix = "refs/heads/";
 // which no ref name can hold.
 inline constexpr std::string_view trackListingFormat = "--format=%(refname)%00%(upstream:track)%00";
 
-// The `git for-each-ref` format whose output `coveringPrefixes` reads:
-// each ref with its configured upstream, which Git lists without looking
-// at any history. A line feed can be part of a configured upstream, so
-// NUL ends every field here too.
-inline constexpr std::string_view upstreamListingFormat = "--format=%(refname)%00%(upstream)%00";
+// The `git config` words whose output `coveringPrefixes` reads: every
+// setting, each "KEY\nVALUE" ended by NUL, which Git reads from its
+// configuration alone, however many branches there are.
+inline constexpr std::string_view configListingWords[] = {"config", "-z", "--list"};
 
 // Those of the `listed` branches whose record in the track listing says
 // "[gone]", in the same order. A record that does not parse is never taken
@@ -26,15 +25,13 @@ inline constexpr std::string_view upstreamListingFormat = "--format=%(refname)%0
 std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view trackListing);
 
 // Branch name prefixes, few, that together cover every one of the `listed`
-// branches and no other branch with an upstream, by the upstream listing
-// of the branches: Git counts commits ahead and behind for each branch a
-// pattern covers, and for a branch with a live upstream that is a walk
-// through history. "a" covers the branch "a" and every "a/..."; "" covers
-// every branch. Each prefix is a listed name or one of its folders, in the
-// order first needed. Where the listing does not parse, the listed names
-// themselves.
-std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed,
-                                          std::string_view upstreamListing);
+// branches and no other branch with an upstream configured, by the
+// configuration listing: Git counts commits ahead and behind for each
+// branch a pattern covers, and for a branch with a live upstream that is a
+// walk through history. "a" covers the branch "a" and every "a/..."; ""
+// covers every branch. Each prefix is a listed name or one of its
+// folders, in the order first needed.
+std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed, std::string_view configListing);
 
 // The `prefixes` of branch names as `git for-each-ref` patterns, in order,
 // split into batches whose words, each counted with one byte more, fit

@@ -163,19 +163,19 @@ TEST(RunChild, HandsOnTheSignalsTheCallerIgnoredOrBlocked) {
 struct SearchCase {
     std::string name;
     std::string searchPath;  // "ABS" stands for the absolute folder holding a git
-    bool runs;               // whether the absolute folder's git runs
+    std::string refusedFile;  // the relative match the refusal names; empty where the absolute folder's git runs
 };
 
 TEST(FindProgram, NeverStartsAProgramOnlyReachableThroughARelativeEntry) {
     const std::vector<SearchCase> cases = {
-        {"current directory before an absolute entry", ".:ABS", false},
-        {"empty entry before an absolute entry", ":ABS", false},
-        {"relative folder before an absolute entry", "planted:ABS", false},
-        {"parent-relative folder before an absolute entry", "../planted-up:ABS", false},
-        {"relative entry that reaches the same file", "../trusted:ABS", true},
-        {"relative entry behind an absolute one", "ABS:.:planted", true},
-        {"relative entries only", ".:planted:", false},
-        {"an absolute entry alone", "ABS", true},
+        {"current directory before an absolute entry", ".:ABS", "./git"},
+        {"empty entry before an absolute entry", ":ABS", "./git"},
+        {"relative folder before an absolute entry", "planted:ABS", "planted/git"},
+        {"parent-relative folder before an absolute entry", "../planted-up:ABS", "../planted-up/git"},
+        {"relative entry that reaches the same file", "../trusted:ABS", ""},
+        {"relative entry behind an absolute one", "ABS:.:planted", ""},
+        {"relative entries only, the first named", "planted:.:", "planted/git"},
+        {"an absolute entry alone", "ABS", ""},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +192,13 @@ TEST(FindProgram, NeverStartsAProgramOnlyReachableThroughARelativeEntry) {
         }
         folder.setSearchPath(path);
         const ChildResult result = capture({"git"});
-        EXPECT_EQ(!result.failure, c.runs) << result.failure.text();
-        EXPECT_EQ(folder.exists("trusted-ran"), c.runs);
+        const bool runs = c.refusedFile.empty();
+        EXPECT_EQ(!result.failure, runs) << result.failure.text();
+        if (!runs) {
+            EXPECT_EQ(result.failure.text(), "executable file \"git\" found only through the relative search path "
+                                             "entry for " + c.refusedFile + ", which is never started");
+        }
+        EXPECT_EQ(folder.exists("trusted-ran"), runs);
         EXPECT_FALSE(folder.exists("cwd-ran"));
         EXPECT_FALSE(folder.exists("planted-ran"));
         EXPECT_FALSE(folder.exists("planted-up-ran"));

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Sends one of the program's streams into a file for a while. Its saved
 // copy is close-on-exec, so no child of the code under test inherits it.
 class Redirect {
@@ -159,15 +161,15 @@ TEST(ConfirmGone, NamesTheCommandWithoutItsRefsWhenGitFails) {
 }
 
 // A stand-in Git for the confirmation: it logs each call's words, one
-// line a call, and answers the upstream listing and the track listing
-// from the files "upstreams" and "tracks".
+// line a call, and answers the configuration listing and the track
+// listing from the files "settings" and "tracks".
 struct ConfirmingGit {
     ScratchFolder folder;
 
-    ConfirmingGit(const std::string& upstreams, const std::string& tracks) {
+    ConfirmingGit(const std::string& settings, const std::string& tracks) {
         fakeGit(folder, "echo \"$*\" >> calls\n"
-                        "case \"$*\" in *'%(upstream)%00'*) cat upstreams;; *'%(upstream:track)%00'*) cat tracks;; esac");
-        std::ofstream(folder.absolute("upstreams"), std::ios::binary) << upstreams;
+                        "case \"$*\" in *' config '*) cat settings;; *'%(upstream:track)%00'*) cat tracks;; esac");
+        std::ofstream(folder.absolute("settings"), std::ios::binary) << settings;
         std::ofstream(folder.absolute("tracks"), std::ios::binary) << tracks;
     }
 
@@ -220,31 +222,31 @@ TEST(ConfirmGone, NamesEachOfAFewListedBranchesInCommandsOfBoundedLength) {
 
 TEST(ConfirmGone, AsksForManyListedBranchesByTheFoldersThatHoldThem) {
     std::vector<std::string> listed;
-    std::string upstreams = branchRecord("main", "refs/remotes/origin/main");
+    std::string settings = "branch.main.merge\nrefs/heads/main"s + '\0';
     std::string tracks;
     for (std::size_t i = 0; i <= namedBranchesAtMost; ++i) {
         listed.push_back("old/" + std::to_string(i));
-        upstreams += branchRecord(listed.back(), "refs/remotes/origin/" + listed.back());
+        settings += "branch." + listed.back() + ".merge\nrefs/heads/" + listed.back() + '\0';
         tracks += branchRecord(listed.back(), "[gone]");
     }
-    const ConfirmingGit git(upstreams, tracks);
+    const ConfirmingGit git(settings, tracks);
     const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(listed);
     ASSERT_FALSE(confirmed.failure);
     EXPECT_EQ(confirmed.value, listed);
     const std::vector<std::vector<std::string>> expected = {
-        {"for-each-ref", "--format=%(refname)%00%(upstream)%00", "refs/heads/"},
+        {"config", "-z", "--list"},
         {"for-each-ref", "--format=%(refname)%00%(upstream:track)%00", "refs/heads/old"},
     };
     EXPECT_EQ(git.calls(), expected);
 }
 
-TEST(ConfirmGone, NamesTheUpstreamListingWhenItFails) {
+TEST(ConfirmGone, NamesTheConfigurationListingWhenItFails) {
     const ScratchFolder folder;
     fakeGit(folder, "echo 'fatal: no refs' >&2; exit 128");
     const std::vector<std::string> listed(namedBranchesAtMost + 1, "x");
     Outcome<std::vector<std::string>> confirmed;
     captureStreams([&] { confirmed = GitProcesses().confirmGone(listed); });
-    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
+    EXPECT_EQ(confirmed.failure.text(), "git config -z --list failed: exit status 128");
 }
 
 TEST(FetchPrune, ReportsAGitThatCannotStart) {

@@ -57,47 +57,53 @@ TEST(GoneByRefs, KeepsTheListedBranchesThatGitCallsGone) {
 
 struct CoverCase {
     std::string what;
-    std::string listing;
+    std::string config;
     Names listed;
     Names prefixes;
 };
 
+// One setting as `git config -z --list` writes it.
+std::string setting(std::string_view key, std::string_view value) {
+    return std::string(key) + '\n' + std::string(value) + '\0';
+}
+
+// The upstream setting of a branch.
+std::string upstreamOf(std::string_view branch) {
+    return setting("branch." + std::string(branch) + ".merge", "refs/heads/x");
+}
+
 TEST(CoveringPrefixes, CoverTheListedBranchesWithTheShortestFoldersThatHoldNoOtherUpstream) {
-    const std::string pastRecords = record("refs/heads/old/a", "refs/remotes/origin/old/a") +
-                                    record("refs/heads/old/b", "refs/remotes/origin/old/b");
+    const std::string pastBranches = upstreamOf("old/a") + setting("branch.old/a.remote", "origin") + upstreamOf("old/b");
     const std::vector<CoverCase> cases = {
-        {"no other branch has an upstream: one prefix for all", pastRecords + record("refs/heads/main", ""),
-         {"old/a", "old/b"}, {""}},
-        {"a live branch elsewhere: the folder", pastRecords + record("refs/heads/main", "refs/remotes/origin/main"),
-         {"old/a", "old/b"}, {"old"}},
-        {"a live branch in the folder: each name",
-         pastRecords + record("refs/heads/old/c", "refs/remotes/origin/old/c"), {"old/a", "old/b"},
-         {"old/a", "old/b"}},
-        {"a live branch named like the folder",
-         pastRecords + record("refs/heads/old", "refs/remotes/origin/old"), {"old/a", "old/b"}, {"old/a", "old/b"}},
-        {"a live branch whose name only begins like the folder",
-         pastRecords + record("refs/heads/old-x", "refs/remotes/origin/old-x"), {"old/a", "old/b"}, {"old"}},
-        {"the outermost folder that is clean",
-         record("refs/heads/t/x/a", "u") + record("refs/heads/t/y", "u") + record("refs/heads/t/x/b", "u"),
-         {"t/x/a", "t/x/b"}, {"t/x"}},
-        {"top-level names beside a live one",
-         record("refs/heads/a", "u") + record("refs/heads/b", "u") + record("refs/heads/c", "u"), {"a", "c"},
-         {"a", "c"}},
-        {"a live branch inside a listed one's folder", record("refs/heads/x", "u") + record("refs/heads/x/y", "u"),
-         {"x"}, {"x"}},
-        {"tags and remote branches are no branches to avoid",
-         pastRecords + record("refs/tags/t", "u") + record("refs/remotes/origin/m", "u"), {"old/a", "old/b"},
+        {"no other branch has an upstream: one prefix for all",
+         pastBranches + setting("core.bare", "false") + setting("branch.main.remote", "origin"), {"old/a", "old/b"},
          {""}},
-        {"a listed name no branch has", record("refs/heads/live", "u"), {"ghost/a"}, {"ghost"}},
-        {"carriage-return line ends", record("refs/heads/live", "u", "\r\n"), {"old/a"}, {"old"}},
-        {"a broken record: the names themselves",
-         pastRecords + "refs/heads/z\0u\n"s + record("refs/heads/live", "u"), {"old/a", "old/b"},
+        {"a live branch elsewhere: the folder", pastBranches + upstreamOf("main"), {"old/a", "old/b"}, {"old"}},
+        {"a live branch in the folder: each name", pastBranches + upstreamOf("old/c"), {"old/a", "old/b"},
          {"old/a", "old/b"}},
+        {"a live branch named like the folder", pastBranches + upstreamOf("old"), {"old/a", "old/b"},
+         {"old/a", "old/b"}},
+        {"a live branch whose name only begins like the folder", pastBranches + upstreamOf("old-x"),
+         {"old/a", "old/b"}, {"old"}},
+        {"the outermost folder that is clean", upstreamOf("t/x/a") + upstreamOf("t/y") + upstreamOf("t/x/b"),
+         {"t/x/a", "t/x/b"}, {"t/x"}},
+        {"top-level names beside a live one", upstreamOf("a") + upstreamOf("b") + upstreamOf("c"), {"a", "c"},
+         {"a", "c"}},
+        {"a live branch inside a listed one's folder", upstreamOf("x") + upstreamOf("x/y"), {"x"}, {"x"}},
+        {"a name with dots", upstreamOf("v1.2"), {"v1.2/a", "v1/b"}, {"v1.2/a", "v1"}},
+        {"an upstream value holding a line feed", setting("branch.live.merge", "x\nbranch.old.merge"), {"old/a"},
+         {"old"}},
+        {"settings that only look like upstreams",
+         upstreamOf("live") + setting("branch.merge", "m") + setting("xbranch.old.merge", "m") +
+             setting("branch.old.mergeoptions", "m") + setting("branch.old.merge.z", "m"),
+         {"old/a"}, {"old"}},
+        {"a setting without a value", upstreamOf("live") + "branch.old.merge"s + '\0', {"old/a"}, {"old/a"}},
+        {"a listed name no branch has", upstreamOf("live"), {"ghost/a"}, {"ghost"}},
         {"an empty listing", "", {"old/a", "b"}, {""}},
     };
     for (const CoverCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(coveringPrefixes(c.listed, c.listing), c.prefixes);
+        EXPECT_EQ(coveringPrefixes(c.listed, c.config), c.prefixes);
     }
 }
 

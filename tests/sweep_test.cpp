@@ -206,6 +206,8 @@ TEST(Sweep, EndsWithoutDeletingWhenTheAnswersSaySo) {
          "Output failed: No space left on device\n", exitEnvironmentFailed, reported, "will be deleted"},
         {"the deletions cannot be announced", {}, choosingAll, "y\n", listing + finalList({"a", "b"}) + confirm,
          "Output failed: No space left on device\n", exitEnvironmentFailed, reported, "Deleting branches"},
+        {"the selection cannot be asked for", {}, {}, "1\ny\n", listing, "Output failed: No space left on device\n",
+         exitEnvironmentFailed, reported, "Enter your selection"},
     });
 }
 
@@ -231,6 +233,9 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          dialogue,
          "Output failed: No space left on device\n", exitEnvironmentFailed,
          callsThen({"delete -d a", "delete -d b"}), "could not be deleted"},
+        {"the last line cannot be written", {}, choosingAll, "y\n", dialogue,
+         "Output failed: No space left on device\n", exitEnvironmentFailed, callsThen({"delete -d a", "delete -d b"}),
+         "Done.\n"},
     });
 }
 
