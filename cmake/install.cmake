@@ -3,6 +3,10 @@
 # `git twigsweep` runs it and `git help twigsweep` shows its page; on
 # POSIX systems also the shell completions and the package's documents.
 include(GNUInstallDirs)
+# Folders made by an installation, and so those in the packages, get the
+# same modes whatever the builder's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 
 # The manual page and the Debian changelog carry the version and the

@@ -3,7 +3,8 @@
 # Debian's changelog and lintian's overrides, and keeps the zsh completions
 # where Debian's zsh looks for packaged ones; the RPM package keeps the
 # licence where RPM-based systems keep licences; the tarball carries the
-# licence and the README at its top as well.
+# README and the changelog beside the licence, and nothing at its top but
+# bin/ and share/, since its folder is unpacked into a prefix.
 # (Plain copies: file(INSTALL) here would be packed under its full path.)
 set(top ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 if(CPACK_GENERATOR STREQUAL "DEB")
@@ -19,6 +20,7 @@ elseif(CPACK_GENERATOR STREQUAL "RPM")
     file(RENAME ${top}/usr/share/doc/twigsweep/LICENSE ${top}/usr/share/licenses/twigsweep/LICENSE)
     file(REMOVE_RECURSE ${top}/usr/share/doc/twigsweep)
 elseif(CPACK_GENERATOR STREQUAL "TGZ")
-    file(COPY_FILE ${CPACK_TWIGSWEEP_SOURCE}/LICENSE ${top}/LICENSE)
-    file(COPY_FILE ${CPACK_TWIGSWEEP_SOURCE}/README.md ${top}/README.md)
+    foreach(name IN ITEMS README.md CHANGELOG.md)
+        file(COPY_FILE ${CPACK_TWIGSWEEP_SOURCE}/${name} ${top}/share/doc/twigsweep/${name})
+    endforeach()
 endif()

@@ -97,7 +97,10 @@ class Release(unittest.TestCase):
                 prefix = self.scratch(f"prefix-{machine}")
                 unpacked = run(["tar", "-xzf", str(tarball), "--strip-components=1", "-C", str(prefix)])
                 self.assertEqual(unpacked.returncode, 0, unpacked.stderr)
-                for name in ["LICENSE", "README.md", "bin/git-twigsweep", "share/man/man1/twigsweep.1.gz",
+                # Unpacked into a prefix, it leaves nothing at the prefix's top.
+                self.assertEqual(sorted(path.name for path in prefix.iterdir()), ["bin", "share"])
+                for name in ["share/doc/twigsweep/LICENSE", "share/doc/twigsweep/README.md",
+                             "share/doc/twigsweep/CHANGELOG.md", "bin/git-twigsweep", "share/man/man1/twigsweep.1.gz",
                              "share/bash-completion/completions/twigsweep", "share/zsh/site-functions/_twigsweep",
                              "share/fish/vendor_completions.d/twigsweep.fish"]:
                     self.assertTrue((prefix / name).exists(), name)
