@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "failure.h"
 
@@ -17,9 +16,6 @@ enum class Stream { output, error };
 // caller left closed are opened on the null device, so that no file the
 // program opens later can take their place.
 void prepareConsole();
-
-// The program's command-line arguments as UTF-8, without its own name.
-std::vector<std::string> programArguments(int argc, char** argv);
 
 // Writes `text` to the stream in one write, unbuffered, so that it lands in
 // order with what Git's child processes write to the same stream. A reader

@@ -45,10 +45,6 @@ void prepareConsole() {
     }
 }
 
-std::vector<std::string> programArguments(int argc, char** argv) {
-    return {argv + 1, argv + argc};
-}
-
 Failure write(Stream stream, std::string_view text) {
     // A pipe or terminal may take less than everything at once; the rest
     // follows at once, before anything else can be written.

@@ -1,8 +1,6 @@
 #include "console.h"
 #include "windows_text.h"
 
-#include <shellapi.h>
-
 namespace {
 
 HANDLE handleOf(Stream stream) {
@@ -28,17 +26,6 @@ void prepareConsole() {
     // Nothing to do: Windows has no SIGPIPE (a write to a closed pipe fails
     // with ERROR_NO_DATA, which `write` takes as a reader that left), and
     // the handles of the pipes made for Git never take a standard slot.
-}
-
-std::vector<std::string> programArguments(int, char**) {
-    // The narrow argv of main is in the ANSI code page and loses every
-    // character outside it; the wide command line holds them all.
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(narrow(wide[i]));
-    LocalFree(wide);
-    return arguments;
 }
 
 Failure write(Stream stream, std::string_view text) {

@@ -1,11 +1,13 @@
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "swapped_descriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -71,8 +73,7 @@ TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndOnlyTheDescriptorsItWasHanded
     ASSERT_EQ(::pipe(input), 0);
     ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
     ::close(input[1]);
-    const int savedInput = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
-    ::dup2(input[0], STDIN_FILENO);
+    std::optional<SwappedDescriptor> typedInput(std::in_place, STDIN_FILENO, input[0]);
     ::close(input[0]);
     // One descriptor handed over the way a shell does (`3>trace.log`), one
     // of the program's own.
@@ -81,8 +82,7 @@ TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndOnlyTheDescriptorsItWasHanded
     const std::string expected = inheritableDescriptors() + "|";
 
     const ChildResult result = capture({"probe"});
-    ::dup2(savedInput, STDIN_FILENO);
-    ::close(savedInput);
+    typedInput.reset();
     ::close(own);
     ::close(handedOver);
     EXPECT_FALSE(result.failure) << result.failure.text();

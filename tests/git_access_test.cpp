@@ -1,6 +1,7 @@
 #include "git_access.h"
 #include "child_process.h"
 #include "scratch_folder.h"
+#include "swapped_descriptor.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -13,34 +14,33 @@ namespace {
 
 using namespace std::string_literals;
 
-// Sends one of the program's streams into a file for a while. Its saved
-// copy is close-on-exec, so no child of the code under test inherits it.
+// A new empty file in the temporary folder, open for writing.
+struct TemporaryFile {
+    TemporaryFile() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "twigsweep-stream-XXXXXX").string();
+        descriptor = ::mkstemp(pattern.data());
+        path = pattern;
+    }
+    std::filesystem::path path;
+    int descriptor;
+};
+
+// Sends one of the program's streams into a file for a while.
 class Redirect {
 public:
-    explicit Redirect(int fd) : fd_(fd), saved_(::fcntl(fd, F_DUPFD_CLOEXEC, 10)) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "twigsweep-stream-XXXXXX").string();
-        const int file = ::mkstemp(pattern.data());
-        path_ = pattern;
-        ::dup2(file, fd_);
-        ::close(file);
-    }
-    ~Redirect() {
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-        std::filesystem::remove(path_);
-    }
+    explicit Redirect(int fd) : swapped_(fd, file_.descriptor) { ::close(file_.descriptor); }
+    ~Redirect() { std::filesystem::remove(file_.path); }
     Redirect(const Redirect&) = delete;
     Redirect& operator=(const Redirect&) = delete;
 
     std::string text() const {
-        std::ifstream file(path_);
+        std::ifstream file(file_.path);
         return {std::istreambuf_iterator<char>(file), {}};
     }
 
 private:
-    int fd_;
-    int saved_;
-    std::filesystem::path path_;
+    TemporaryFile file_;
+    SwappedDescriptor swapped_;
 };
 
 struct Streams {

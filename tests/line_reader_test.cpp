@@ -1,9 +1,11 @@
 #include "line_reader.h"
+#include "swapped_descriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -13,12 +15,11 @@ namespace {
 class PipedConsole : public testing::Test {
 protected:
     void SetUp() override {
-        // A closed standard input would hand its number to the first pipe.
+        // A closed standard input would hand its number to the pipe.
         if (::fcntl(STDIN_FILENO, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
-        savedInput_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 10);
         int input[2];
         ASSERT_EQ(::pipe(input), 0);
-        ::dup2(input[0], STDIN_FILENO);
+        pipedInput_.emplace(STDIN_FILENO, input[0]);
         ::close(input[0]);
         writer_ = input[1];
     }
@@ -26,8 +27,7 @@ protected:
     void TearDown() override {
         if (feeder_.joinable()) feeder_.join();
         closeInput();
-        ::dup2(savedInput_, STDIN_FILENO);
-        ::close(savedInput_);
+        pipedInput_.reset();
     }
 
     // Writes each chunk with its own write, from another thread, with a
@@ -54,7 +54,7 @@ protected:
     LineReader reader;
 
 private:
-    int savedInput_ = -1;
+    std::optional<SwappedDescriptor> pipedInput_;
     int writer_ = -1;
     std::thread feeder_;
 };

@@ -19,8 +19,8 @@ EMULATOR = os.environ.get("TWIGSWEEP_EMULATOR", "")
 
 
 def tool_cache() -> Path:
-    """Where the project's tools keep what they made for the tests (git.exe,
-    the manifest validator, a Wine prefix), outside any checkout."""
+    """Where the project's tools keep what they made for the tests (Gits,
+    git.exe, a Wine prefix), outside any checkout."""
     return Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "twigsweep"
 
 

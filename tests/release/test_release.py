@@ -31,9 +31,11 @@ def run(command, **options) -> subprocess.CompletedProcess:
 VERSION = os.environ.get("TWIGSWEEP_VERSION", "")
 
 
-def ajv() -> str:
-    program = tool_cache() / "npm" / "node_modules" / ".bin" / "ajv"
-    return str(program) if program.is_file() else ""
+def validate_manifest(manifest: Path, schema: str) -> subprocess.CompletedProcess:
+    """Debian's own Python, whose modules python3-jsonschema and python3-yaml
+    are, whatever Python runs the tests."""
+    return run(["/usr/bin/python3", str(Path(__file__).resolve().parent / "validate_manifest.py"),
+                str(SCHEMAS / schema), str(manifest)])
 
 
 @unittest.skipUnless(VERSION, "TWIGSWEEP_VERSION names no version")
@@ -207,8 +209,6 @@ class Release(unittest.TestCase):
         self.assertEqual(page_header, f'.TH TWIGSWEEP 1 "{self.commit_day}" "twigsweep {self.version}" "User Commands"')
 
     def test_the_windows_manifests_are_valid_and_name_the_zip(self):
-        if not ajv():
-            self.skipTest("the validator is missing: tools/test installs ajv-cli with npm")
         archive = self.file("twigsweep-{v}-x86_64-windows.zip")
         digest = hashlib.sha256(archive.read_bytes()).hexdigest()
         for manifest, schema in [("twigsweep.json", "scoop-manifest.schema.json"),
@@ -217,9 +217,16 @@ class Release(unittest.TestCase):
                                  ("Twigsweep.Twigsweep.locale.en-US.yaml",
                                   "winget-manifest.defaultLocale.1.28.0.schema.json")]:
             with self.subTest(manifest=manifest):
-                checked = run([ajv(), "validate", "--spec=draft7", "--strict=false", "-c", "ajv-formats",
-                               "-s", str(SCHEMAS / schema), "-d", str(self.out / manifest)])
+                checked = validate_manifest(self.out / manifest, schema)
                 self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        # The validator does judge: a hash written as a number is refused.
+        installer_file = self.out / "Twigsweep.Twigsweep.installer.yaml"
+        unquoted = self.scratch("unquoted-hash") / installer_file.name
+        unquoted.write_text(re.sub(r'InstallerSha256: "[0-9A-F]+"', "InstallerSha256: " + "1" * 64,
+                                   installer_file.read_text()))
+        refused = validate_manifest(unquoted, "winget-manifest.installer.1.28.0.schema.json")
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertIn("Installers/0/InstallerSha256", refused.stderr)
         scoop = json.loads((self.out / "twigsweep.json").read_text())
         self.assertEqual((scoop["version"], scoop["hash"], scoop["license"]), (self.version, digest, "MIT"))
         self.assertTrue(scoop["url"].endswith("/" + archive.name))
