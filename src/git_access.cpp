@@ -82,7 +82,7 @@ Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<st
     // gives the few folders that cover them.
     std::vector<std::string> prefixes = listed;
     if (listed.size() > namedBranchesAtMost) {
-        const Outcome<std::string> settings = readGit({std::begin(configListingWords), std::end(configListingWords)}, 3);
+        const Outcome<std::string> settings = runGit({std::begin(configListingWords), std::end(configListingWords)});
         if (settings.failure) return fail<std::vector<std::string>>(settings.failure);
         prefixes = coveringPrefixes(listed, settings.value);
     }

@@ -39,10 +39,12 @@ Record nextRecord(std::string_view listing, std::size_t& at) {
     return record;
 }
 
-// Each folder of a branch name from the outermost, then the name itself:
-// "a/b" gives "a", then "a/b". A visit that returns true ends the walk.
+// Each prefix of a branch name that a pattern can cover, shortest first:
+// the empty one, each folder from the outermost, then the name itself.
+// "a/b" gives "", "a", then "a/b". A visit that returns true ends the walk.
 template <typename Visit>
 void forEachPrefix(std::string_view name, Visit visit) {
+    if (visit(name.substr(0, 0))) return;
     for (std::size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1)) {
         if (visit(name.substr(0, slash))) return;
     }
@@ -85,7 +87,6 @@ std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed
         }
         const std::string_view branch = key.substr(section.size(), key.size() - section.size() - upstreamKey.size());
         if (listedNames.contains(branch)) continue;
-        avoided.insert("");
         forEachPrefix(branch, [&](std::string_view prefix) {
             avoided.insert(prefix);
             return false;
@@ -95,15 +96,11 @@ std::vector<std::string> coveringPrefixes(const std::vector<std::string>& listed
     std::unordered_set<std::string_view> chosen;
     for (const std::string& name : listed) {
         std::string_view shortest = name;
-        if (!avoided.contains("")) {
-            shortest = "";
-        } else {
-            forEachPrefix(name, [&](std::string_view prefix) {
-                if (avoided.contains(prefix)) return false;
-                shortest = prefix;
-                return true;
-            });
-        }
+        forEachPrefix(name, [&](std::string_view prefix) {
+            if (avoided.contains(prefix)) return false;
+            shortest = prefix;
+            return true;
+        });
         if (chosen.insert(shortest).second) prefixes.emplace_back(shortest);
     }
     return prefixes;

@@ -140,6 +140,13 @@ class ForgedRecord(SandboxTest):
     """Configured upstreams that hold a line feed, which `git branch -vv`
     prints as it stands from Git 2.47 on: a made-up line then follows."""
 
+    def gone_with_its_line_saying_so(self, name: str) -> list[str]:
+        """The standard gone branches, and `name` where the Git under test
+        shows it gone in one piece on its `git branch -vv` line, as Gits
+        before 2.47 do: whether it is listed depends on the Git."""
+        line = next(line for line in self.box.git("branch", "-vv").split("\n") if line.split()[:1] == [name])
+        return GONE + [name] if ": gone]" in line else GONE
+
     def test_an_upstream_holding_a_line_feed_cannot_make_a_branch_gone(self):
         self.box.git("checkout", "--quiet", "-b", "wip", "main")
         self.box.git("commit", "--quiet", "--allow-empty", "-m", "[PROJ-12: gone] unmerged work")
@@ -150,11 +157,8 @@ class ForgedRecord(SandboxTest):
                          '\tmerge = "refs/heads/x\\nrefs/heads/wip refs/remotes/origin/wip"\n')
         self.assertIn("refs/heads/wip refs/remotes/origin/wip",
                       self.box.git("for-each-ref", "--format=%(refname) %(upstream)"))
-        # zzz's upstream is gone; whether its line says so, in one piece,
-        # depends on the Git.
-        zzz_line = next(line for line in self.box.git("branch", "-vv").split("\n") if line.split()[:1] == ["zzz"])
-        gone = GONE + ["zzz"] if ": gone]" in zzz_line else GONE
-        self.assertRun(self.box.run("--show"), listing(sorted(gone)))
+        # zzz's upstream is gone.
+        self.assertRun(self.box.run("--show"), listing(sorted(self.gone_with_its_line_saying_so("zzz"))))
         self.box.run("--all", "--force", stdin=b"y\n")
         self.assertIn("wip", self.box.branches())
 
@@ -166,9 +170,7 @@ class ForgedRecord(SandboxTest):
         for name, merge in [("victim", "ORIG_HEAD"), ("lf", "refs/heads/x\nvictim 0 [z: gone]")]:
             self.box.git("config", f"branch.{name}.remote", ".")
             self.box.git("config", f"branch.{name}.merge", merge)
-        lf_line = next(line for line in self.box.git("branch", "-vv").split("\n") if line.split()[:1] == ["lf"])
-        gone = GONE + ["lf"] if ": gone]" in lf_line else GONE
-        self.assertRun(self.box.run("--show"), listing(sorted(gone)))
+        self.assertRun(self.box.run("--show"), listing(sorted(self.gone_with_its_line_saying_so("lf"))))
         run = self.box.run("--all", "--force", stdin=b"y\n")
         self.assertEqual(run.status, 0)
         self.assertNotIn("victim", run.output)
