@@ -18,12 +18,6 @@ PROGRAM = os.environ.get("TWIGSWEEP", "")
 EMULATOR = os.environ.get("TWIGSWEEP_EMULATOR", "")
 
 
-def tool_cache() -> Path:
-    """Where the project's tools keep what they made for the tests (Gits,
-    git.exe, a Wine prefix), outside any checkout."""
-    return Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "twigsweep"
-
-
 def program(*arguments: str) -> list[str]:
     """The command that runs the built program with `arguments`."""
     return [EMULATOR, PROGRAM, *arguments] if EMULATOR else [PROGRAM, *arguments]

@@ -17,8 +17,8 @@ from pathlib import Path
 SOURCE = Path(os.environ.get("TWIGSWEEP_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
 sys.path.insert(0, str(SOURCE / "tests" / "windows"))
-from repository import base_environment, build_standard_clone, listing, tool_cache  # noqa: E402
-from wine import WINE  # noqa: E402
+from repository import base_environment, build_standard_clone, listing  # noqa: E402
+from wine import WINE, WINESERVER  # noqa: E402
 
 SCHEMAS = Path(__file__).resolve().parent / "schemas"
 QEMU = "/usr/bin/qemu-aarch64"
@@ -171,11 +171,12 @@ class Release(unittest.TestCase):
                              [f"{top}/{name}" for name in ["LICENSE", "README.md", "git-twigsweep.exe", "twigsweep.exe"]])
             unpacked.extractall(self.root / "zip")
         program = self.root / "zip" / top / "twigsweep.exe"
-        prefix = tool_cache() / "wineprefix"
-        environment = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all")
+        # A prefix of the test's own, new as on a machine that never ran Wine.
+        environment = dict(os.environ, WINEPREFIX=str(self.scratch("wineprefix")), WINEDEBUG="-all")
         # A new prefix talks while Wine fills it, so it is readied first.
         run([WINE, "cmd", "/c", "exit", "0"], env=environment)
         ran = run([WINE, str(program), "-h"], env=environment)
+        run([WINESERVER, "-k"], env=environment)
         self.assertEqual((ran.returncode, ran.stderr), (0, ""))
         self.assertTrue(ran.stdout.startswith("Usage: twigsweep [--show] [--all] [--force]\n"))
         image = program.read_bytes()

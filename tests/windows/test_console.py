@@ -11,7 +11,7 @@ from tmux_pane import ENDED, Pane
 from wine import WINE, windows_path, wine_environment
 
 @unittest.skipUnless(PROGRAM, "TWIGSWEEP names no program")
-@unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: make it with tools/windows-git")
+@unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: tools/test-windows makes and names it")
 class Console(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory(prefix="twigsweep-console-")

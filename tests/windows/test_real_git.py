@@ -13,15 +13,15 @@ import unittest
 from pathlib import Path
 
 from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, final_list, listing, set_upstreams,
-                        tool_cache, transcript)
+                        transcript)
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
 from wine import WINE, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
-# The folder holding the git.exe that tools/windows-git made, if it did.
-REAL_GIT = str(tool_cache() / "windows-git" / "current")
-if not Path(REAL_GIT, "git.exe").is_file():
-    REAL_GIT = ""
+# The folder holding the git.exe that tools/windows-git made, which
+# tools/test-windows names. Named but missing is a failure, not a skip: a
+# broken cache must not pass for a machine without the tool.
+REAL_GIT = str(Path(os.environ["TWIGSWEEP_WINDOWS_GIT"]).parent) if os.environ.get("TWIGSWEEP_WINDOWS_GIT") else ""
 
 # Names that Windows' command line or its C runtime treat specially ("^"
 # is no part of any Git name), non-ASCII
@@ -80,10 +80,12 @@ class Repositories(Sandbox):
 
 
 @unittest.skipUnless(PROGRAM, "TWIGSWEEP names no program")
-@unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: make it with tools/windows-git")
+@unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: tools/test-windows makes and names it")
 class RealGit(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if not Path(REAL_GIT, "git.exe").is_file():
+            raise AssertionError(f"TWIGSWEEP_WINDOWS_GIT names no file: {os.environ['TWIGSWEEP_WINDOWS_GIT']}")
         cls._template_root = tempfile.TemporaryDirectory(prefix="twigsweep-wine-template-")
         cls.template = Repositories(Path(cls._template_root.name) / "repositories")
         cls.template.build()

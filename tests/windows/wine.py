@@ -5,6 +5,7 @@ Run as a script, it starts the Wine server that serves a whole test run
 seconds), stops it (`stop`), or runs a Windows program (`run PROGRAM ...`)."""
 
 import os
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -35,12 +36,18 @@ def wine_environment(base: dict, search_path: str) -> dict:
 
 
 def start_server() -> None:
+    # Every run starts from a new prefix, as on a machine that never ran
+    # Wine, so that nothing an earlier run left there can hide a missing
+    # step. A server still up from an earlier run holds the old prefix: it
+    # is stopped first.
+    prefix = Path(os.environ["WINEPREFIX"])
+    stop_server()
+    shutil.rmtree(prefix, ignore_errors=True)
     # The server needs the prefix folder; the first program fills it. Wine's
     # helper processes outlive this script, so they must not hold its output
     # open: CTest waits for that to close.
-    Path(os.environ.setdefault("WINEPREFIX", str(Path.home() / ".wine"))).mkdir(parents=True, exist_ok=True)
+    prefix.mkdir(parents=True)
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-    # A server still up from an earlier run serves as well.
     subprocess.run([WINESERVER, f"-p{SERVER_LINGER_SECONDS}"], check=False, **quiet)
     subprocess.run([WINE, "cmd", "/c", "exit", "0"], check=True, **quiet,
                    env=dict(os.environ, WINEDEBUG="-all"))
