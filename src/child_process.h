@@ -9,18 +9,25 @@
 
 #include "failure.h"
 
-// Where one of a child's output streams goes.
-enum class ChildStream {
-    inherit,  // straight to the program's own stream, in order with its lines
+// Where a child's standard output goes.
+enum class ChildOutput {
+    inherit,  // straight to the program's own, in order with its lines
     capture,  // collected whole in memory and handed back
+};
+
+// Where a child's standard error goes. The program never reads it: what
+// Git says there is for the user, or for no one.
+enum class ChildErrors {
+    inherit,  // straight to the program's own
+    discard,  // to the null device
 };
 
 struct ChildCommand {
     // The program's name, looked up with `findProgram`, then its arguments.
     // Each element reaches the child as exactly one word; no shell is used.
     std::vector<std::string> words;
-    ChildStream output = ChildStream::inherit;
-    ChildStream error = ChildStream::inherit;
+    ChildOutput output = ChildOutput::inherit;
+    ChildErrors errors = ChildErrors::inherit;
     // Variables set for the child on top of the inherited environment.
     std::vector<std::pair<std::string, std::string>> environment;
 };
@@ -34,7 +41,6 @@ enum class ChildEnd {
 
 struct ChildResult {
     std::string output;  // captured standard output, if asked for
-    std::string error;   // captured standard error, if asked for
     Failure failure;     // the program was not found, not started, or did not exit with 0
     ChildEnd end = ChildEnd::abnormal;
 };
@@ -42,12 +48,6 @@ struct ChildResult {
 // Readies the process for waiting for its children, whatever state it was
 // started in. Call it once, before the first `runChild`.
 void prepareChildProcesses();
-
-// How many bytes of arguments one child command may take, each word
-// counted with one byte more for its end: what every system of this kind
-// allows, with room to spare for the program's path, the inherited
-// environment and the quoting a word may need.
-extern const std::size_t argumentBudget;
 
 // Starts the command in the current directory with the null device as its
 // standard input, waits for its end and reports how it went.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,34 +84,15 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Reads every captured stream until the child closes it. Polling them
-// together keeps a child that fills one pipe from blocking while the
-// program waits on the other.
-Failure drain(std::array<Descriptor*, 2> sources, std::array<std::string*, 2> sinks) {
+// Reads the child's output until it closes its end.
+Failure readAll(const Descriptor& source, std::string& sink) {
     std::array<char, 65536> buffer;
     for (;;) {
-        std::array<pollfd, 2> polled{};
-        nfds_t count = 0;
-        std::array<std::size_t, 2> which{};
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            if (sources[i]->get() < 0) continue;
-            polled[count] = {sources[i]->get(), POLLIN, 0};
-            which[count++] = i;
-        }
-        if (count == 0) return {};
-        if (::poll(polled.data(), count, -1) < 0) {
-            if (errno == EINTR) continue;
-            return systemFailure("poll", errno);
-        }
-        for (nfds_t p = 0; p < count; ++p) {
-            if (polled[p].revents == 0) continue;
-            const std::size_t i = which[p];
-            const ssize_t got = ::read(sources[i]->get(), buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return systemFailure("read", errno);
-            if (got == 0) sources[i]->reset();
-            sinks[i]->append(buffer.data(), static_cast<std::size_t>(got));
-        }
+        const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return systemFailure("read", errno);
+        if (got == 0) return {};
+        sink.append(buffer.data(), static_cast<std::size_t>(got));
     }
 }
 
@@ -178,10 +158,6 @@ private:
 
 }  // namespace
 
-// POSIX systems allow at least 128 KiB of arguments and environment
-// together (Linux, whatever the stack limit), most of them far more.
-const std::size_t argumentBudget = 64 * 1024;
-
 void prepareChildProcesses() {
     // A parent that ignored SIGCHLD (Python scripts and some supervisors
     // start programs that way) would have the system reap every child at
@@ -220,19 +196,16 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
     FileActions actions;
     actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    if (command.errors == ChildErrors::discard) actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
     Pipe outputPipe;
-    Pipe errorPipe;
-    const std::array<std::pair<ChildStream, Pipe*>, 2> streams = {
-        std::pair{command.output, &outputPipe}, std::pair{command.error, &errorPipe}};
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-        if (streams[i].first != ChildStream::capture) continue;
+    if (command.output == ChildOutput::capture) {
         Outcome<Pipe> made = makePipe();
         if (made.failure) {
             result.failure = made.failure;
             return result;
         }
-        *streams[i].second = std::move(made.value);
-        actions.dup2(streams[i].second->writeEnd.get(), static_cast<int>(STDOUT_FILENO + i));
+        outputPipe = std::move(made.value);
+        actions.dup2(outputPipe.writeEnd.get(), STDOUT_FILENO);
     }
 
     std::vector<std::string> words = command.words;
@@ -243,21 +216,19 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     outputPipe.writeEnd.reset();
-    errorPipe.writeEnd.reset();
     if (spawned != 0) {
         result.failure = systemFailure(path, spawned);
         return result;
     }
 
-    const Failure drained = drain({&outputPipe.readEnd, &errorPipe.readEnd}, {&result.output, &result.error});
-    // After a failed drain a child may still be writing; with the read ends
+    const Failure read = outputPipe.readEnd.get() < 0 ? Failure{} : readAll(outputPipe.readEnd, result.output);
+    // After a failed read the child may still be writing; with the read end
     // closed its writes fail instead of blocking, so the wait can end.
     outputPipe.readEnd.reset();
-    errorPipe.readEnd.reset();
     waitFor(pid, result);
-    if (drained && !result.failure) {
+    if (read && !result.failure) {
         // Part of what it said is missing, so it did not run as it should.
-        result.failure = drained;
+        result.failure = read;
         result.end = ChildEnd::abnormal;
     }
     return result;

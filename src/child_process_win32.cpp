@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "child_process.h"
 #include "child_process_platform.h"
@@ -134,26 +133,7 @@ private:
     bool ok_ = false;
 };
 
-// The child's end of one output stream: the program's own stream, or a pipe
-// whose other end the program reads.
-Failure connect(ChildStream mode, DWORD standard, Handle& childEnd, Handle& readEnd) {
-    if (mode == ChildStream::inherit) {
-        childEnd = inheritableCopy(standard);
-        return {};
-    }
-    Outcome<Pipe> pipe = makePipe();
-    if (pipe.failure) return pipe.failure;
-    childEnd = std::move(pipe.value.writeEnd);
-    readEnd = std::move(pipe.value.readEnd);
-    return {};
-}
-
 }  // namespace
-
-// A command line holds at most 32767 UTF-16 characters, path included,
-// and quoting can double a word: 2 * (12000 + 3000) plus quotes stays
-// below it.
-const std::size_t argumentBudget = 12000;
 
 // Windows gives every parent its child's handle to wait on, whatever it
 // inherited.
@@ -205,17 +185,19 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
 ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
     const Handle input = nullDevice();
+    const Handle error = command.errors == ChildErrors::inherit ? inheritableCopy(STD_ERROR_HANDLE) : nullDevice();
     Handle output;
-    Handle error;
     Handle outputReader;
-    Handle errorReader;
-    if (Failure failed = connect(command.output, STD_OUTPUT_HANDLE, output, outputReader)) {
-        result.failure = std::move(failed);
-        return result;
-    }
-    if (Failure failed = connect(command.error, STD_ERROR_HANDLE, error, errorReader)) {
-        result.failure = std::move(failed);
-        return result;
+    if (command.output == ChildOutput::inherit) {
+        output = inheritableCopy(STD_OUTPUT_HANDLE);
+    } else {
+        Outcome<Pipe> pipe = makePipe();
+        if (pipe.failure) {
+            result.failure = pipe.failure;
+            return result;
+        }
+        output = std::move(pipe.value.writeEnd);
+        outputReader = std::move(pipe.value.readEnd);
     }
 
     const InheritedHandles inherited({input.get(), output.get(), error.get()});
@@ -248,22 +230,11 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     const Handle processHandle(process.hProcess);
     const Handle threadHandle(process.hThread);
     output.reset();
-    error.reset();
 
-    // Each captured stream gets a reader of its own, so that a child that
-    // fills one pipe never waits on the program reading the other.
-    Failure errorRead;
-    Failure outputRead;
-    std::thread errorThread;
-    if (errorReader) {
-        errorThread = std::thread([&] { errorRead = readAll(errorReader.get(), result.error); });
-    }
-    if (outputReader) outputRead = readAll(outputReader.get(), result.output);
-    if (errorThread.joinable()) errorThread.join();
+    const Failure read = outputReader ? readAll(outputReader.get(), result.output) : Failure{};
     // A read that failed leaves a child that may still be writing; with the
-    // read ends closed its writes fail instead of blocking, so the wait ends.
+    // read end closed its writes fail instead of blocking, so the wait ends.
     outputReader.reset();
-    errorReader.reset();
 
     WaitForSingleObject(processHandle.get(), INFINITE);
     DWORD status = 0;
@@ -272,9 +243,9 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
         return result;
     }
     recordExit(status, result);
-    if (Failure read = outputRead ? outputRead : errorRead; read && !result.failure) {
+    if (read && !result.failure) {
         // Part of what it said is missing, so it did not run as it should.
-        result.failure = std::move(read);
+        result.failure = read;
         result.end = ChildEnd::abnormal;
     }
     return result;

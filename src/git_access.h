@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,11 +10,6 @@
 // kept. Git's standard error reaches the user's. The output comes in Git's
 // plain form (untranslated, uncoloured) since the program reads it.
 Outcome<std::string> runGit(const std::vector<std::string>& args);
-
-// Up to how many gone branches `confirmGone` names each one to Git; past
-// that, Git's time to compare every ref with every name grows beyond that
-// of listing the upstreams first.
-inline constexpr std::size_t namedBranchesAtMost = 256;
 
 // Git as the program uses it: each operation one `git` child process (the
 // checks after a deletion that went wrong one more).

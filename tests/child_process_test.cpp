@@ -13,7 +13,7 @@
 namespace {
 
 ChildResult capture(std::vector<std::string> words) {
-    return runChild({std::move(words), ChildStream::capture, ChildStream::capture, {}});
+    return runChild({std::move(words), ChildOutput::capture, ChildErrors::discard, {}});
 }
 
 TEST(ExitStatusText, TurnsHexadecimalFrom65536On) {
@@ -33,7 +33,6 @@ TEST(RunChild, ReportsHowTheChildEnded) {
     const ChildResult ok = capture({"ok"});
     EXPECT_FALSE(ok.failure) << ok.failure.text();
     EXPECT_EQ(ok.output, "out\n");
-    EXPECT_EQ(ok.error, "err\n");
     EXPECT_EQ(capture({"three"}).failure.text(), "exit status 3");
     EXPECT_EQ(capture({"killed"}).failure.text(),
               "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")");
@@ -87,19 +86,27 @@ TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndOnlyTheDescriptorsItWasHanded
     ::close(handedOver);
     EXPECT_FALSE(result.failure) << result.failure.text();
     EXPECT_NE(expected.find(std::to_string(handedOver) + " "), std::string::npos);
-    // The capture pipes themselves reach it only as its 1 and 2.
+    // The capture pipe itself reaches it only as its 1.
     EXPECT_EQ(result.output, expected);
 }
 
-TEST(RunChild, ReadsBothCapturedStreamsAtOnce) {
+TEST(RunChild, SendsTheChildsErrorsToTheProgramsOwnOrNowhere) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
-    // Each stream alone overflows a pipe's buffer many times over.
-    folder.script("bin/chatty", "head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero");
-    const ChildResult result = capture({"chatty"});
-    EXPECT_FALSE(result.failure) << result.failure.text();
-    EXPECT_EQ(result.error.size(), 3000000u);
-    EXPECT_EQ(result.output.size(), 2000000u);
+    // Each stream alone overflows a pipe's buffer many times over, so a
+    // stream nobody reads would stop the child.
+    folder.script("bin/chatty", "head -c 3000000 /dev/zero >&2; head -c 2000000 /dev/zero; echo done >&2");
+    for (const ChildErrors errors : {ChildErrors::discard, ChildErrors::inherit}) {
+        const std::filesystem::path shown = folder.root() / "shown";
+        const int file = ::open(shown.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::optional<SwappedDescriptor> error(std::in_place, STDERR_FILENO, file);
+        ::close(file);
+        const ChildResult result = runChild({{"chatty"}, ChildOutput::capture, errors, {}});
+        error.reset();
+        EXPECT_FALSE(result.failure) << result.failure.text();
+        EXPECT_EQ(result.output.size(), 2000000u);
+        EXPECT_EQ(std::filesystem::file_size(shown), errors == ChildErrors::discard ? 0u : 3000005u);
+    }
 }
 
 TEST(RunChild, SetsTheCommandsVariablesOverTheInheritedOnes) {
@@ -108,7 +115,7 @@ TEST(RunChild, SetsTheCommandsVariablesOverTheInheritedOnes) {
     ::setenv("TWIGSWEEP_TEST_KEPT", "kept", 1);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     folder.script("bin/env", R"(printf '%s|%s' "$LC_ALL" "$TWIGSWEEP_TEST_KEPT")");
-    const ChildResult result = runChild({{"env"}, ChildStream::capture, ChildStream::inherit, {{"LC_ALL", "C"}}});
+    const ChildResult result = runChild({{"env"}, ChildOutput::capture, ChildErrors::inherit, {{"LC_ALL", "C"}}});
     ::unsetenv("LC_ALL");
     ::unsetenv("TWIGSWEEP_TEST_KEPT");
     EXPECT_EQ(result.output, "C|kept");
@@ -117,14 +124,13 @@ TEST(RunChild, SetsTheCommandsVariablesOverTheInheritedOnes) {
 TEST(RunChild, PutsBackTheDefaultForSigpipe) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
-    // With SIGPIPE ignored, `yes` would complain of a broken pipe instead
-    // of ending quietly when `head` stops reading.
-    folder.script("bin/pipeline", "yes | head -n 1");
+    // With SIGPIPE ignored, `yes` would end with a status of its own
+    // instead of being ended by the signal when `head` stops reading.
+    folder.script("bin/pipeline", "exec 3>&1; { yes; echo \"yes: $?\" >&3; } | head -n 1");
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     const ChildResult result = capture({"pipeline"});
     std::signal(SIGPIPE, previous);
-    EXPECT_EQ(result.output, "y\n");
-    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.output, "y\nyes: " + std::to_string(128 + SIGPIPE) + "\n");
 }
 
 // Whether `signal` is in the hexadecimal signal set of the line `field` of

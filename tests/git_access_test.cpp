@@ -149,104 +149,36 @@ TEST(CurrentBranch, FailsWhenHeadNamesNoBranch) {
     }
 }
 
-TEST(ConfirmGone, NamesTheCommandWithoutItsRefsWhenGitFails) {
+TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     const ScratchFolder folder;
-    fakeGit(folder, "printf 'refs/heads/gone\\0[gone]\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
+    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
     Outcome<std::vector<std::string>> confirmed;
     const Streams streams = captureStreams([&] { confirmed = GitProcesses().confirmGone({"gone"}); });
     EXPECT_EQ(streams.error, "fatal: no refs\n");
-    EXPECT_EQ(confirmed.failure.text(),
-              "git for-each-ref --format=%(refname)%00%(upstream:track)%00 failed: exit status 128");
+    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
     EXPECT_TRUE(confirmed.value.empty());
 }
 
-// A stand-in Git for the confirmation: it logs each call's words, one
-// line a call, and answers the configuration listing and the track
-// listing from the files "settings" and "tracks".
-struct ConfirmingGit {
-    ScratchFolder folder;
-
-    ConfirmingGit(const std::string& settings, const std::string& tracks) {
-        fakeGit(folder, "echo \"$*\" >> calls\n"
-                        "case \"$*\" in *' config '*) cat settings;; *'%(upstream:track)%00'*) cat tracks;; esac");
-        std::ofstream(folder.absolute("settings"), std::ios::binary) << settings;
-        std::ofstream(folder.absolute("tracks"), std::ios::binary) << tracks;
-    }
-
-    // The words of each call, less the leading "-c color.branch=never".
-    std::vector<std::vector<std::string>> calls() const {
-        std::ifstream log(folder.absolute("calls"));
-        std::vector<std::vector<std::string>> calls;
-        for (std::string call; std::getline(log, call);) {
-            EXPECT_LE(call.size(), argumentBudget);
-            EXPECT_TRUE(call.starts_with("-c color.branch=never "));
-            calls.emplace_back();
-            for (const std::string_view word : split(call, ' ')) calls.back().emplace_back(word);
-            calls.back().erase(calls.back().begin(), calls.back().begin() + 2);
-        }
-        return calls;
-    }
-};
-
-std::string branchRecord(const std::string& name, std::string_view field) {
-    return "refs/heads/" + name + '\0' + std::string(field) + '\0' + '\n';
-}
-
-TEST(ConfirmGone, NamesEachOfAFewListedBranchesInCommandsOfBoundedLength) {
-    // Long enough names that the patterns take two commands.
+TEST(ConfirmGone, AsksGitOnceWithTheSameWordsHoweverManyBranchesAreListed) {
+    const ScratchFolder folder;
+    // It logs its words and answers from the file "refs".
+    fakeGit(folder, "echo \"$*\" >> calls; cat refs");
     std::vector<std::string> listed;
-    for (std::size_t i = 0; i < namedBranchesAtMost; ++i) listed.push_back(std::to_string(i) + std::string(300, 'n'));
-    std::string tracks;
-    for (const std::string& name : listed) tracks += branchRecord(name, name == listed[7] ? "[ahead 1]" : "[gone]");
-    const ConfirmingGit git("", tracks);
-    const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(listed);
-    ASSERT_FALSE(confirmed.failure);
-    std::vector<std::string> expected = listed;
-    expected.erase(expected.begin() + 7);
-    EXPECT_EQ(confirmed.value, expected);
-
-    std::vector<std::string> asked;
-    const auto calls = git.calls();
-    EXPECT_EQ(calls.size(), 2u);
-    for (const auto& words : calls) {
-        ASSERT_GE(words.size(), 3u);
-        EXPECT_EQ(words[0], "for-each-ref");
-        EXPECT_EQ(words[1], "--format=%(refname)%00%(upstream:track)%00");
-        for (auto word = words.begin() + 2; word != words.end(); ++word) {
-            ASSERT_TRUE(word->starts_with("refs/heads/"));
-            asked.push_back(word->substr(std::string_view("refs/heads/").size()));
-        }
-    }
-    EXPECT_EQ(asked, listed);
-}
-
-TEST(ConfirmGone, AsksForManyListedBranchesByTheFoldersThatHoldThem) {
-    std::vector<std::string> listed;
-    std::string settings = "branch.main.merge\nrefs/heads/main"s + '\0';
-    std::string tracks;
-    for (std::size_t i = 0; i <= namedBranchesAtMost; ++i) {
+    std::string refs;
+    for (int i = 0; i < 50000; ++i) {
         listed.push_back("old/" + std::to_string(i));
-        settings += "branch." + listed.back() + ".merge\nrefs/heads/" + listed.back() + '\0';
-        tracks += branchRecord(listed.back(), "[gone]");
+        refs += "refs/heads/" + listed.back() + '\0' + "refs/remotes/origin/" + listed.back() + '\0' + '\n';
     }
-    const ConfirmingGit git(settings, tracks);
-    const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(listed);
+    refs += "refs/heads/main\0refs/remotes/origin/main\0\nrefs/remotes/origin/main\0\0\n"s;
+    std::ofstream(folder.absolute("refs"), std::ios::binary) << refs;
+    std::vector<std::string> asked = listed;
+    asked.push_back("main");
+    const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(asked);
     ASSERT_FALSE(confirmed.failure);
     EXPECT_EQ(confirmed.value, listed);
-    const std::vector<std::vector<std::string>> expected = {
-        {"config", "-z", "--list"},
-        {"for-each-ref", "--format=%(refname)%00%(upstream:track)%00", "refs/heads/old"},
-    };
-    EXPECT_EQ(git.calls(), expected);
-}
-
-TEST(ConfirmGone, NamesTheConfigurationListingWhenItFails) {
-    const ScratchFolder folder;
-    fakeGit(folder, "echo 'fatal: no refs' >&2; exit 128");
-    const std::vector<std::string> listed(namedBranchesAtMost + 1, "x");
-    Outcome<std::vector<std::string>> confirmed;
-    captureStreams([&] { confirmed = GitProcesses().confirmGone(listed); });
-    EXPECT_EQ(confirmed.failure.text(), "git config -z --list failed: exit status 128");
+    std::ifstream log(folder.absolute("calls"));
+    const std::string calls{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_EQ(calls, "-c color.branch=never for-each-ref --format=%(refname)%00%(upstream)%00\n");
 }
 
 TEST(FetchPrune, ReportsAGitThatCannotStart) {
@@ -276,7 +208,8 @@ struct DeletionCase {
 TEST(DeleteBranch, ExplainsOnlyAGitThatDidNotRunToItsEnd) {
     const std::string killed = "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")";
     // `for-each-ref` is the question whether the branch is still there.
-    const std::string stillThere = "case \"$*\" in *for-each-ref*) echo refs/heads/x; exit 0;; esac\n";
+    // What it says on its standard error is no answer, and not for the user.
+    const std::string stillThere = "case \"$*\" in *for-each-ref*) echo refs/heads/x; echo noise >&2; exit 0;; esac\n";
     const std::string goneNow = "case \"$*\" in *for-each-ref*) echo refs/heads/x/below; exit 0;; esac\n";
     const std::vector<DeletionCase> cases = {
         {"exit 0", false, ""},
@@ -291,7 +224,9 @@ TEST(DeleteBranch, ExplainsOnlyAGitThatDidNotRunToItsEnd) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;
         fakeGit(folder, c.git);
-        const BranchDeletion deletion = GitProcesses().deleteBranch("x", false);
+        BranchDeletion deletion;
+        const Streams streams = captureStreams([&] { deletion = GitProcesses().deleteBranch("x", false); });
+        EXPECT_EQ(streams.error, "");
         EXPECT_EQ(deletion.remains, c.remains);
         EXPECT_EQ(deletion.unexplained.text(), c.unexplained);
     }

@@ -59,22 +59,97 @@ class Names(SandboxTest):
         self.assertRun(self.box.run("--all", "--force", stdin=b"y\n", environment=environment),
                        "Git fetch with prune...\n",
                        "fatal: refs broke\nFailed to run git for-each-ref: "
-                       "git for-each-ref --format=%(refname)%00%(upstream:track)%00 failed: exit status 3\n", 1)
+                       "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 3\n", 1)
         self.assertEqual(len(self.box.branches()), 8)
 
 
+class Upstreams(SandboxTest):
+    """Git calls an upstream gone when it is configured and cannot be read;
+    the program holds every kind of upstream to that, but for upstreams
+    outside refs/, which it never takes for gone."""
+
+    def test_each_kind_of_upstream_is_gone_exactly_when_git_says_so(self):
+        self.box.git("tag", "v1")
+        self.box.git("update-ref", "refs/other/y", "HEAD")
+        self.box.git("symbolic-ref", "refs/sym/live", "refs/heads/main")
+        self.box.git("symbolic-ref", "refs/sym/nowhere", "refs/heads/nothing")
+        self.box.git("update-ref", "ORIG_HEAD", "HEAD")
+        # (branch, its upstream, whether it is gone)
+        cases = [("u-tag", "refs/tags/v1", False), ("u-tag-gone", "refs/tags/v9", True),
+                 ("u-branch", "refs/heads/main", False), ("u-branch-gone", "refs/heads/nothing", True),
+                 ("u-other", "refs/other/y", False), ("u-other-gone", "refs/notes/x", True),
+                 ("u-symbolic", "refs/sym/live", False), ("u-symbolic-nowhere", "refs/sym/nowhere", True),
+                 ("u-orig-head", "ORIG_HEAD", False)]
+        self.box.git("update-ref", "--stdin", stdin="".join(f"create refs/heads/{name} HEAD\n" for name, _, _ in cases))
+        set_upstreams(self.box.work, [(name, ".", merge) for name, merge, _ in cases])
+        gone = [name for name, _, is_gone in cases if is_gone]
+        # Git's own word, where the upstream lies under refs/.
+        tracks = dict(line.split("\0") for line in self.box.git(
+            "for-each-ref", "--format=%(refname:lstrip=2)%00%(upstream:track)", "refs/heads/u-*").splitlines())
+        self.assertEqual([name for name, merge, _ in cases if merge.startswith("refs/") and tracks[name] == "[gone]"],
+                         gone)
+        # Each listing of the upstreams warns of the symbolic ref that leads
+        # nowhere, in the words of the Git under test.
+        warned = "".join(subprocess.run(["git", *words], cwd=self.box.work, env=self.box.environment,
+                                        capture_output=True, text=True, check=True).stderr
+                         for words in (["branch", "-vv"], ["for-each-ref", "--format=%(upstream)"]))
+        self.assertIn("refs/sym/nowhere", warned)
+        self.assertRun(self.box.run("--show"), listing(by_bytes(GONE + gone)), warned)
+
+    def test_without_orig_head_an_upstream_naming_it_is_still_not_gone(self):
+        self.box.git("branch", "u-orig-head")
+        set_upstreams(self.box.work, [("u-orig-head", ".", "ORIG_HEAD")])
+        self.assertFalse(self.box.git_succeeds("rev-parse", "--verify", "--quiet", "ORIG_HEAD"))
+        self.assertRun(self.box.run("--show"), listing())
+
+
 class ManyGoneBranches(SandboxTest):
-    """Past a few hundred gone branches, Git is asked about the folders that
-    hold them, as long as no other branch with an upstream is among them."""
+    """However many branches there are and however they are laid out, and
+    whatever the user set for Git, exactly the gone ones are listed."""
+
+    def add_branches(self, gone, live):
+        self.box.git("update-ref", "--stdin",
+                     stdin="".join(f"create refs/heads/{name} HEAD\n" for name in gone + live))
+        set_upstreams(self.box.work, [(name, "origin", f"refs/heads/{name}") for name in gone + live])
+        if live:
+            self.box.git("push", "--quiet", "origin", *(f"refs/heads/{name}:refs/heads/{name}" for name in live))
 
     def test_lists_exactly_the_gone_ones_beside_live_branches_of_like_names(self):
         gone = [f"team/{folder}/{number:03d}" for folder in ("old", "mixed") for number in range(150)]
         live = ["team/old-x", "team/mixed/live", "team/new/1"]
-        self.box.git("update-ref", "--stdin",
-                     stdin="".join(f"create refs/heads/{name} HEAD\n" for name in gone + live))
-        set_upstreams(self.box.work, [(name, "origin", f"refs/heads/{name}") for name in gone + live])
-        self.box.git("push", "--quiet", "origin", *(f"refs/heads/{name}:refs/heads/{name}" for name in live))
+        self.add_branches(gone, live)
         self.assertRun(self.box.run("--show"), listing(by_bytes(GONE + gone)))
+
+    def test_what_the_user_set_for_git_changes_nothing(self):
+        gone = [f"old/{number:03d}" for number in range(300)]
+        self.add_branches(gone, ["old-live"])
+        expected = listing(by_bytes(GONE + gone))
+        other = self.box.root / "other.config"
+        other.write_text('[branch "old/000"]\n\tmerge = refs/heads/main\n\tremote = origin\n')
+        user = self.box.root / ".gitconfig"
+        user.write_text(user.read_text() + "[branch]\n\tsort = -refname\n[color]\n\tui = always\n"
+                        "[column]\n\tui = always\n[pager]\n\tbranch = true\n\tfor-each-ref = true\n")
+        parameters = "'color.branch'='always' 'branch.sort'='-committerdate' 'core.pager'='cat'"
+        # Git takes the current folder for the top of the work tree.
+        git_dir = {"GIT_DIR": str(self.box.work / ".git"), "GIT_WORK_TREE": "."}
+        cases = [("GIT_CONFIG naming a missing file", {"GIT_CONFIG": str(self.box.root / "missing")}, None),
+                 ("GIT_CONFIG naming another file", {"GIT_CONFIG": str(other)}, None),
+                 ("git -c settings", {"GIT_CONFIG_PARAMETERS": parameters}, None),
+                 ("a pager, another language", {"GIT_PAGER": "cat", "PAGER": "cat", "LANG": "de_DE.UTF-8",
+                                                "LC_ALL": "de_DE.UTF-8", "LANGUAGE": "de"}, None),
+                 ("GIT_DIR and GIT_WORK_TREE", git_dir, self.box.work)]
+        for what, variables, cwd in cases:
+            with self.subTest(what):
+                self.assertRun(self.box.run("--show", cwd=cwd, environment=dict(self.box.environment, **variables)),
+                               expected)
+
+    def test_a_small_stack_and_a_large_environment_change_nothing(self):
+        # 128 KiB for arguments and environment together, 100 KB of it taken.
+        gone = [f"many/{number:04d}" for number in range(5000)]
+        self.add_branches(gone, [])
+        environment = dict(self.box.environment, LARGE="x" * 100_000)
+        run = self.box.run("--show", environment=environment, launcher=("sh", "-c", 'ulimit -s 512 && exec "$@"', "sh"))
+        self.assertRun(run, listing(by_bytes(GONE + gone)))
 
 
 @unittest.skipUnless(Path("/dev/full").exists(), "needs /dev/full")

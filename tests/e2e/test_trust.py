@@ -98,7 +98,9 @@ class NonBlockingStreams(SandboxTest):
             time.sleep(1)
             received = output.read()
         _, error = process.communicate(timeout=60)
-        self.assertEqual((received.decode(), error.decode(), process.returncode), (expected, "", 0))
+        # As lines: a difference in one long text takes minutes to show.
+        self.assertEqual(received.decode().splitlines(keepends=True), expected.splitlines(keepends=True))
+        self.assertEqual((error.decode(), process.returncode), ("", 0))
 
     def test_answers_typed_late_are_waited_for(self):
         expected = transcript(chosen=["merged-a"], git_said=self.box.deleted(["merged-a"]))

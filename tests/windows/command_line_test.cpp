@@ -1,6 +1,5 @@
 #include "windows_command_line.h"
 
-#include "child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -44,20 +43,6 @@ TEST(CommandLineOf, SurvivesTheRoundTripThroughTheSystemsSplitter) {
     ASSERT_NE(split, nullptr);
     EXPECT_EQ(std::vector<std::wstring>(split, split + count), words);
     LocalFree(split);
-}
-
-TEST(CommandLineOf, StaysWithinWindowsLimitForArgumentsWithinTheBudget) {
-    // The longest line words within the budget can make: quotes, which
-    // each take a backslash, in words of one character and of many.
-    const std::size_t longestPath = 260;
-    for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{100}, argumentBudget - 1}) {
-        SCOPED_TRACE(length);
-        std::vector<std::wstring> words{std::wstring(longestPath, L'p')};
-        for (std::size_t used = 0; used + length + 1 <= argumentBudget; used += length + 1) {
-            words.emplace_back(length, L'"');
-        }
-        EXPECT_LT(commandLineOf(words).size(), 32767u);
-    }
 }
 
 }  // namespace
