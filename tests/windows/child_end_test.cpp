@@ -65,6 +65,7 @@ TEST(RecordExit, TakesNtstatusErrorsForAnAbnormalEnd) {
         {1, ChildEnd::exited, "exit status 1"},
         {65536, ChildEnd::exited, "exit status 0x10000"},
         {0xBFFFFFFF, ChildEnd::exited, "exit status 0xbfffffff"},
+        {0xC0000000, ChildEnd::abnormal, "exit status 0xc0000000"},  // the first error status
         {0xC0000005, ChildEnd::abnormal, "exit status 0xc0000005"},  // access violation
         {0xC000013A, ChildEnd::abnormal, "exit status 0xc000013a"},  // ended by Ctrl+C
         {0xFFFFFFFF, ChildEnd::abnormal, "exit status 0xffffffff"},
