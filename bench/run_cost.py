@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Splits the cost of a command's runs into the program's own CPU time and
 that of the child processes it waits for, and samples its peak memory. The
-time of its confirmation of gone, the Git children that list the
-configuration and ask for the tracking state, is read from Git's own trace
-(GIT_TRACE2_EVENT).
+time of its confirmation of gone, the Git child that lists every ref with
+its upstream, is read from Git's own trace (GIT_TRACE2_EVENT).
 
 usage: run_cost.py RUNS PROGRAM [ARGUMENT...]   (in the repository to measure)
 """
@@ -17,7 +16,7 @@ import sys
 import tempfile
 import time
 
-TRACK_FORMAT = "--format=%(refname)%00%(upstream:track)%00"
+REF_LISTING_FORMAT = "--format=%(refname)%00%(upstream)%00"
 
 
 def cpu_seconds(usage) -> float:
@@ -33,8 +32,7 @@ def confirmation_seconds(trace) -> tuple[float, int]:
             argv[event["sid"]] = event["argv"]
         elif event["event"] == "exit":
             ended[event["sid"]] = event["t_abs"]
-    confirming = [sid for sid, words in argv.items()
-                  if ("for-each-ref" in words and TRACK_FORMAT in words) or words[-3:] == ["config", "-z", "--list"]]
+    confirming = [sid for sid, words in argv.items() if "for-each-ref" in words and REF_LISTING_FORMAT in words]
     return sum(ended[sid] for sid in confirming), len(confirming)
 
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Whole runs of twigsweep against the plain Git pipeline, on generated
-# repositories: 10,000 gone branches for the listing, 1,000 for deletion;
-# then the confirmation of gone where half of 10,000 branches live.
+# repositories: 10,000 gone branches for the listing, 1,000 for deletion.
+# bench/layouts.sh measures the other layouts of branches.
 # A second PROGRAM, when given, is timed beside the first (an earlier build).
 # usage: bench/whole_runs.sh PROGRAM RESULTS_FOLDER [EARLIER_PROGRAM]
 set -euo pipefail
@@ -36,9 +36,6 @@ make_clone() {
     cp "$folder/clone/.git/config" "$folder/config.saved"
 }
 
-# In these clones every gone branch is in the folder gone/, so the program
-# confirms them with the patterns refs/heads/gone (see "the Git commands
-# twigsweep starts").
 make_clone "$scratch/listing" 10000
 make_clone "$scratch/deletion" 1000
 listing="$scratch/listing/clone"
@@ -51,7 +48,7 @@ hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/show.json" 
     -n "git fetch --prune; git branch -vv | awk" \
     "git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}'" \
     -n "the Git commands twigsweep starts" \
-    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never config -z --list && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00' refs/heads/gone && git symbolic-ref --quiet HEAD"
+    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00' && git symbolic-ref --quiet HEAD"
 
 echo
 echo "== where the time of twigsweep --show goes"
@@ -64,28 +61,3 @@ restore="cp '$scratch/deletion/config.saved' .git/config && git update-ref --std
 hyperfine --style basic --warmup 1 --runs 5 --export-json "$results/delete.json" --prepare "$restore" \
     -n "twigsweep --all --force" "printf 'y\n' | $program --all --force" \
     -n "xargs -n1 git branch -D" "xargs -n1 git branch -D < '$scratch/deletion/names'"
-
-echo
-echo "== confirming gone where half of 10,000 branches are alive and have diverged from their upstreams"
-diverged="$scratch/diverged"
-make_clone "$diverged" 5000
-cd "$diverged/clone"
-base=$(git rev-parse HEAD)
-tree=$(git rev-parse "HEAD^{tree}")
-ours=$base
-theirs=$base
-for n in $(seq 200); do
-    ours=$(git commit-tree "$tree" -p "$ours" -m "ours $n")
-    theirs=$(git commit-tree "$tree" -p "$theirs" -m "theirs $n")
-done
-seq -f "live/%05g" 1 5000 > "$diverged/live"
-sed "s|.*|create refs/heads/& $ours\ncreate refs/remotes/origin/& $theirs|" "$diverged/live" | git update-ref --stdin
-sed 's|.*|[branch "&"]\n\tremote = origin\n\tmerge = refs/heads/&|' "$diverged/live" >> .git/config
-# The remote has the live branches too, so that the fetch keeps them.
-git push --quiet origin "$theirs:refs/heads/main"
-sed "s|.*|create refs/heads/& $theirs|" "$diverged/live" | git -C "$diverged/remote.git" update-ref --stdin
-git pack-refs --all
-"$bench/run_cost.py" 15 "$program" --show | tee "$results/confirm-cost.txt"
-hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/confirm.json" \
-    -n "for-each-ref %(upstream:track) of every branch" \
-    "git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream:track)%00' refs/heads/"

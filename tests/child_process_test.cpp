@@ -126,11 +126,11 @@ TEST(RunChild, PutsBackTheDefaultForSigpipe) {
     folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
     // With SIGPIPE ignored, `yes` would end with a status of its own
     // instead of being ended by the signal when `head` stops reading.
-    folder.script("bin/pipeline", "exec 3>&1; { yes; echo \"yes: $?\" >&3; } | head -n 1");
+    folder.script("bin/pipeline", "exec 3>&1; { yes; echo \"yes: $?\" >&3; } | head -n 1 >/dev/null");
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     const ChildResult result = capture({"pipeline"});
     std::signal(SIGPIPE, previous);
-    EXPECT_EQ(result.output, "y\nyes: " + std::to_string(128 + SIGPIPE) + "\n");
+    EXPECT_EQ(result.output, "yes: " + std::to_string(128 + SIGPIPE) + "\n");
 }
 
 // Whether `signal` is in the hexadecimal signal set of the line `field` of

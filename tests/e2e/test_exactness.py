@@ -129,7 +129,9 @@ class ManyGoneBranches(SandboxTest):
         user = self.box.root / ".gitconfig"
         user.write_text(user.read_text() + "[branch]\n\tsort = -refname\n[color]\n\tui = always\n"
                         "[column]\n\tui = always\n[pager]\n\tbranch = true\n\tfor-each-ref = true\n")
-        parameters = "'color.branch'='always' 'branch.sort'='-committerdate' 'core.pager'='cat'"
+        # The form `git -c` gives it, which every Git reads (2.31 and later
+        # also quote key and value apart).
+        parameters = "'color.branch=always' 'branch.sort=-committerdate' 'core.pager=cat'"
         # Git takes the current folder for the top of the work tree.
         git_dir = {"GIT_DIR": str(self.box.work / ".git"), "GIT_WORK_TREE": "."}
         cases = [("GIT_CONFIG naming a missing file", {"GIT_CONFIG": str(self.box.root / "missing")}, None),

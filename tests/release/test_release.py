@@ -6,6 +6,7 @@ import hashlib
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -29,6 +30,49 @@ def run(command, **options) -> subprocess.CompletedProcess:
 
 
 VERSION = os.environ.get("TWIGSWEEP_VERSION", "")
+SIGNER = "twigsweep-release"
+
+
+def make_key(path: Path, kind: str = "ed25519", passphrase: str = "") -> None:
+    subprocess.run(["ssh-keygen", "-q", "-t", kind, "-N", passphrase, "-C", "", "-f", str(path)], check=True)
+
+
+def allowed_signers(folder: Path, public_key: Path) -> Path:
+    """An allowed_signers file as the repository keeps one, for `public_key`."""
+    signers = folder / "allowed_signers"
+    kind, key = public_key.read_text().split()[:2]
+    signers.write_text(f'{SIGNER} namespaces="file" {kind} {key}\n')
+    return signers
+
+
+def verified(out: Path, signers: Path) -> subprocess.CompletedProcess:
+    """The check README gives users: the signature, then the sums."""
+    return run(["sh", "-c", f"ssh-keygen -Y verify -f '{signers}' -I {SIGNER} -n file -s SHA256SUMS.sig < SHA256SUMS "
+                "&& sha256sum -c --quiet SHA256SUMS"], cwd=out)
+
+
+def elf_facts(program: Path) -> dict:
+    """What readelf shows of the protections of an ELF program."""
+    shown = run(["readelf", "-hlWd", str(program)]).stdout
+    stack = re.search(r"^\s*GNU_STACK\s+(?:\S+\s+){5}(\S+)", shown, re.MULTILINE)
+    return {
+        "type": re.search(r"^\s*Type:\s+(\S+)", shown, re.MULTILINE).group(1),
+        "interpreter": bool(re.search(r"^\s*INTERP\s", shown, re.MULTILINE)),
+        "relro": bool(re.search(r"^\s*GNU_RELRO\s", shown, re.MULTILINE)),
+        "bind now": bool(re.search(r"\(FLAGS\)\s.*\bBIND_NOW\b|\(FLAGS_1\)\s.*\bNOW\b", shown)),
+        "stack": stack.group(1) if stack else "",
+    }
+
+
+def functions_calling(objdump: str, program: Path, callee: str) -> set:
+    """The functions of `program` (with its symbols) that call `callee`."""
+    functions, function = set(), ""
+    for line in run([objdump, "-d", "--no-show-raw-insn", "-C", str(program)]).stdout.splitlines():
+        if header := re.match(r"^[0-9a-f]+ <(.*)>:$", line):
+            function = header.group(1)
+        elif re.search(rf"\s(call|bl)\s.*<{re.escape(callee)}>", line):
+            functions.add(function)
+    return functions
 
 
 def validate_manifest(manifest: Path, schema: str) -> subprocess.CompletedProcess:
@@ -45,7 +89,13 @@ class Release(unittest.TestCase):
         cls._folder = tempfile.TemporaryDirectory(prefix="twigsweep-release-")
         cls.root = Path(cls._folder.name)
         cls.out = cls.root / "out"
-        made = run([str(SOURCE / "tools" / "release"), str(cls.out)], cwd=SOURCE)
+        # The maintainer's key stands in a throwaway one; the build folders
+        # are kept for the programs as linked, before they are stripped.
+        cls.key = cls.root / "maintainer"
+        make_key(cls.key)
+        cls.builds = cls.root / "builds"
+        made = run([str(SOURCE / "tools" / "release"), "--sign", str(cls.key), "--keep-builds", str(cls.builds),
+                    str(cls.out)], cwd=SOURCE)
         if made.returncode != 0:
             raise AssertionError("tools/release failed:\n" + made.stdout + made.stderr)
         cls.version = VERSION
@@ -81,11 +131,92 @@ class Release(unittest.TestCase):
             "twigsweep-{v}-1.x86_64.rpm", "twigsweep-{v}-1.aarch64.rpm",
             "twigsweep-{v}-x86_64-windows.zip", "twigsweep-{v}.tar.gz", "twigsweep.json",
             "Twigsweep.Twigsweep.yaml", "Twigsweep.Twigsweep.installer.yaml",
-            "Twigsweep.Twigsweep.locale.en-US.yaml", "SHA256SUMS"]}
+            "Twigsweep.Twigsweep.locale.en-US.yaml", "twigsweep-{v}-toolchain.txt", "SHA256SUMS", "SHA256SUMS.sig"]}
         self.assertEqual({path.name for path in self.out.iterdir()}, expected)
         checked = run(["sha256sum", "-c", "SHA256SUMS"], cwd=self.out)
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-        self.assertEqual(len(checked.stdout.splitlines()), len(expected) - 1)
+        self.assertEqual(len(checked.stdout.splitlines()), len(expected) - 2)
+
+    def test_the_linux_programs_are_static_pie_and_hardened(self):
+        for machine, objdump in [("x86_64", "objdump"), ("aarch64", "aarch64-linux-gnu-objdump")]:
+            with self.subTest(machine=machine):
+                unpacked = self.scratch(f"hardened-{machine}")
+                tarball = self.file(f"twigsweep-{{v}}-{machine}-linux.tar.gz")
+                self.assertEqual(run(["tar", "-xzf", str(tarball), "-C", str(unpacked)]).returncode, 0)
+                shipped = unpacked / tarball.name.removesuffix(".tar.gz") / "bin" / "twigsweep"
+                self.assertEqual(elf_facts(shipped), {"type": "DYN", "interpreter": False, "relro": True,
+                                                      "bind now": True, "stack": "RW"})
+                # Stripped, it names no function; as linked, it shows which
+                # of its own functions check their stack frame.
+                linked = self.builds / f"build-{machine}-linux" / "twigsweep"
+                self.assertEqual(run([objdump, "-t", str(shipped)]).stdout.count("__stack_chk_fail"), 0)
+                checked = functions_calling(objdump, linked, "__stack_chk_fail")
+                self.assertLessEqual({"main", "runChild(ChildCommand const&)"}, checked)
+
+    def test_the_windows_program_has_aslr_dep_and_the_stack_protector(self):
+        with zipfile.ZipFile(self.file("twigsweep-{v}-x86_64-windows.zip")) as unpacked:
+            unpacked.extractall(self.root / "hardened-windows")
+        for program in (self.root / "hardened-windows").glob("*/*.exe"):
+            with self.subTest(program=program.name):
+                shown = run(["x86_64-w64-mingw32-objdump", "-p", str(program)]).stdout
+                characteristics = shown.split("DllCharacteristics", 1)[1].split("SizeOfStackReserve", 1)[0].split()
+                self.assertLessEqual({"HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT"}, set(characteristics))
+                # mingw-w64's check, linked in only when the program's own
+                # code calls it.
+                self.assertTrue(b"*** stack smashing detected ***" in program.read_bytes(), "no stack protector")
+
+    def test_the_signed_sums_pass_the_users_check_and_nothing_else_does(self):
+        signers = allowed_signers(self.scratch("signers"), self.key.with_suffix(".pub"))
+        checked = verified(self.out, signers)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        other_key = self.root / "other"
+        make_key(other_key)
+
+        def sign_with_other_key(copy: Path) -> None:
+            (copy / "SHA256SUMS.sig").unlink()
+            run(["ssh-keygen", "-Y", "sign", "-q", "-f", str(other_key), "-n", "file", str(copy / "SHA256SUMS")])
+
+        def change_sums(copy: Path) -> None:
+            sums = copy / "SHA256SUMS"
+            sums.write_text(sums.read_text().replace("twigsweep.json", "twigsweep.jsn"))
+
+        for what, change in [("a changed file", lambda copy: (copy / "twigsweep.json").write_text("{}\n")),
+                             ("changed sums", change_sums), ("another key's signature", sign_with_other_key)]:
+            with self.subTest(what):
+                copy = self.root / f"changed-{what.replace(' ', '-')}"
+                shutil.copytree(self.out, copy)
+                change(copy)
+                self.assertNotEqual(verified(copy, signers).returncode, 0)
+
+    def test_the_toolchain_record_names_what_made_the_release(self):
+        record = self.file("twigsweep-{v}-toolchain.txt").read_text().splitlines()
+        self.assertEqual(record[0].split()[:2], ["Debian", Path("/etc/debian_version").read_text().strip()])
+        versions = dict(line.split(" ", 1) for line in record[1:])
+        for package in ["g++-12", "binutils", "g++-mingw-w64-x86-64-posix", "g++-12-aarch64-linux-gnu", "cmake",
+                        "ninja-build", "dpkg", "rpm", "tar", "gzip"]:
+            installed = run(["dpkg-query", "-W", "-f=${Version}", package]).stdout
+            self.assertEqual(versions.get(package), installed, package)
+
+    def test_a_key_that_cannot_sign_stops_the_release_before_anything_is_made(self):
+        keys = self.scratch("bad-keys")
+        make_key(keys / "locked", passphrase="secret")
+        make_key(keys / "dsa", kind="dsa")
+        (keys / "text").write_text("not a key\n")
+        cases = [("missing", f"the signing key {keys / 'missing'} does not exist"),
+                 ("locked", f"the signing key {keys / 'locked'} is protected by a passphrase, "
+                            "and there is no terminal to enter it at"),
+                 ("dsa", f"the signing key {keys / 'dsa'} is of a kind that not every ssh-keygen verifies: ssh-dss"),
+                 ("text", f"{keys / 'text'} is no private key ssh-keygen can read: ")]
+        for name, problem in cases:
+            with self.subTest(name):
+                out = self.root / f"refused-{name}"
+                # A session of its own has no terminal to ask at.
+                refused = subprocess.run([str(SOURCE / "tools" / "release"), "--sign", str(keys / name), str(out)],
+                                         cwd=SOURCE, capture_output=True, text=True, timeout=60, check=False,
+                                         start_new_session=True, stdin=subprocess.DEVNULL)
+                self.assertEqual(refused.returncode, 1)
+                self.assertTrue(refused.stderr.startswith(f"No release made: {problem}"), refused.stderr)
+                self.assertFalse(out.exists())
 
     def test_each_linux_tarball_installs_with_the_readmes_command(self):
         for machine, launcher in [("x86_64", []), ("aarch64", [QEMU])]:
