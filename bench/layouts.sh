@@ -22,13 +22,8 @@ gits=("$@")
 [ ${#gits[@]} -gt 0 ] || gits=("$(dirname "$(command -v git)")")
 bench=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$results"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-export HOME="$scratch" GIT_CONFIG_NOSYSTEM=1 LC_ALL=C
-export GIT_AUTHOR_NAME=Bench GIT_AUTHOR_EMAIL=bench@example.com
-export GIT_COMMITTER_NAME=Bench GIT_COMMITTER_EMAIL=bench@example.com
-git config --global init.defaultBranch main
+# shellcheck source=bench/scratch_home.sh
+. "$bench/scratch_home.sh"
 
 floor="git rev-parse --is-inside-work-tree >/dev/null && git fetch --prune && git -c color.branch=never branch -vv >/dev/null && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00' >/dev/null && git symbolic-ref --quiet HEAD >/dev/null"
 recipe="git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}' >/dev/null"

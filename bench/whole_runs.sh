@@ -11,13 +11,8 @@ earlier=()
 [ $# -ge 3 ] && earlier=(-n "earlier twigsweep --show" "$(realpath "$3") --show")
 bench=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$results"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-export HOME="$scratch" GIT_CONFIG_NOSYSTEM=1 LC_ALL=C
-export GIT_AUTHOR_NAME=Bench GIT_AUTHOR_EMAIL=bench@example.com
-export GIT_COMMITTER_NAME=Bench GIT_COMMITTER_EMAIL=bench@example.com
-git config --global init.defaultBranch main
+# shellcheck source=bench/scratch_home.sh
+. "$bench/scratch_home.sh"
 
 # A clone with COUNT local branches whose upstream the remote no longer has.
 # Writing the refs and the config sections in one go takes a second, where
