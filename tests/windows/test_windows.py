@@ -43,9 +43,10 @@ class WindowsRuns(unittest.TestCase):
         base.with_suffix(".status").write_text(str(status))
 
     def refs(self, gone, live=()):
-        """Git's word on the branches: `gone` ones track upstreams that no longer exist, `live` ones existing upstreams."""
-        lines = [f"refs/heads/{name}\0[gone]\0\n" for name in gone] + [f"refs/heads/{name}\0\0\n" for name in live]
-        self.answer("for-each-ref_--format=%(refname)%00%(upstream:track)%00", out="".join(lines))
+        """Git's refs: `gone` branches track upstreams that no longer exist, `live` ones existing upstreams."""
+        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0\n" for name in [*gone, *live]]
+        lines += [f"refs/remotes/origin/{name}\0\0\n" for name in live]
+        self.answer("for-each-ref_--format=%(refname)%00%(upstream)%00", out="".join(lines))
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
@@ -64,8 +65,7 @@ class WindowsRuns(unittest.TestCase):
             "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
             "[fetch][--prune]",
             "[-c][color.branch=never][branch][-vv]",
-            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream:track)%00]"
-            "[refs/heads/Upper][refs/heads/current][refs/heads/old]",
+            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00]",
             "[-c][color.branch=never][symbolic-ref][--quiet][HEAD]",
         ])
 
