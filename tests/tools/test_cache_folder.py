@@ -3,6 +3,7 @@ their builds in, which must work on a new machine and refuse a folder it
 cannot keep."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -18,12 +19,16 @@ class CacheFolder(unittest.TestCase):
         self.root = Path(folder.name)
         self.home = self.root / "home"
         self.home.mkdir()
+        # A copy beside the test's files, where another user can run it
+        # wherever the checkout lies.
+        self.tool = self.root / "cache-folder"
+        shutil.copy(TOOL, self.tool)
 
     def run_tool(self, cache_home, as_user=()):
         environment = {"PATH": os.environ["PATH"], "HOME": str(self.home)}
         if cache_home is not None:
             environment["XDG_CACHE_HOME"] = cache_home
-        done = subprocess.run([*as_user, str(TOOL), "git"], env=environment, capture_output=True, text=True,
+        done = subprocess.run([*as_user, str(self.tool), "git"], env=environment, capture_output=True, text=True,
                               check=False)
         return done.returncode, done.stdout, done.stderr
 
