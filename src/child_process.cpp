@@ -28,13 +28,16 @@ Outcome<std::string> findProgram(std::string_view name) {
         Failure::because("executable file " + quoted + " not found in the executable search path"));
 }
 
+ChildResult notStarted(Failure why) {
+    ChildResult result;
+    result.failure = std::move(why);
+    result.end = ChildEnd::notStarted;
+    return result;
+}
+
 ChildResult runChild(const ChildCommand& command) {
     const Outcome<std::string> program = findProgram(command.words.at(0));
-    if (program.failure) {
-        ChildResult result;
-        result.failure = program.failure;
-        return result;
-    }
+    if (program.failure) return notStarted(program.failure);
     return runProgram(program.value, command);
 }
 

@@ -15,11 +15,12 @@ enum class ChildOutput {
     capture,  // collected whole in memory and handed back
 };
 
-// Where a child's standard error goes. The program never reads it: what
-// Git says there is for the user, or for no one.
+// Where a child's standard error goes.
 enum class ChildErrors {
-    inherit,  // straight to the program's own
-    discard,  // to the null device
+    inherit,     // straight to the program's own
+    discard,     // to the null device
+    withOutput,  // into the captured output, in the order written: Git's
+                 // reason where its answer would have been
 };
 
 struct ChildCommand {
@@ -36,7 +37,8 @@ struct ChildCommand {
 enum class ChildEnd {
     exited,      // it ran and returned an exit status, 0 or not
     brokenPipe,  // killed by SIGPIPE: a reader of its output went away
-    abnormal,    // not found, not started, killed by another signal, or lost
+    notStarted,  // not found, or the system could not start it
+    abnormal,    // killed by another signal, or lost
 };
 
 struct ChildResult {

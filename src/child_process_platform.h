@@ -24,6 +24,9 @@ bool isAbsoluteEntry(std::string_view entry);
 // The program file `name` in `directory`, when there is one that can be run.
 std::optional<ProgramFile> programIn(const std::string& directory, std::string_view name);
 
+// The result of a child that could not be started, and why.
+ChildResult notStarted(Failure why);
+
 // Runs the program file at `path` (which `findProgram` found) as
 // `runChild` describes, its arguments the command's words after the first.
 ChildResult runProgram(const std::string& path, const ChildCommand& command);

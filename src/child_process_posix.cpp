@@ -22,6 +22,11 @@ Failure systemFailure(std::string_view what, int error) {
     return Failure::because(std::string(what) + ": " + std::strerror(error));
 }
 
+// The failure of a call that returns its error number, named after it.
+Failure checked(std::string_view call, int error) {
+    return error == 0 ? Failure{} : systemFailure(call, error);
+}
+
 // Closes its descriptor when it goes out of scope.
 class Descriptor {
 public:
@@ -49,18 +54,15 @@ struct Pipe {
     Descriptor writeEnd;
 };
 
-// Both ends are close-on-exec, so no child inherits them except through
-// the dup2 that puts the write end on its standard output or error. Other
-// descriptors the program inherited are left as they are: a user who hands
-// one over (`GIT_TRACE=3 twigsweep 3>trace.log`) means it for Git.
+// Both ends are made close-on-exec, so no child inherits them except
+// through the dup2 that puts the write end on its standard output (and
+// error). Other descriptors the program inherited are left as they are: a
+// user who hands one over (`GIT_TRACE=3 twigsweep 3>trace.log`) means it
+// for Git.
 Outcome<Pipe> makePipe() {
     int fds[2];
-    if (::pipe(fds) != 0) return fail<Pipe>(systemFailure("pipe", errno));
-    Pipe pipe{Descriptor(fds[0]), Descriptor(fds[1])};
-    for (const int fd : fds) {
-        if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return fail<Pipe>(systemFailure("fcntl", errno));
-    }
-    return succeed(std::move(pipe));
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail<Pipe>(systemFailure("pipe", errno));
+    return succeed(Pipe{Descriptor(fds[0]), Descriptor(fds[1])});
 }
 
 // The inherited environment with the command's variables put on top.
@@ -124,36 +126,66 @@ void waitFor(pid_t pid, ChildResult& result) {
 class SpawnAttributes {
 public:
     SpawnAttributes() {
-        ::posix_spawnattr_init(&attributes_);
+        failure_ = checked("posix_spawnattr_init", ::posix_spawnattr_init(&attributes_));
+        if (failure_) return;
+        initialised_ = true;
         sigset_t signals;
         sigemptyset(&signals);
         sigaddset(&signals, SIGPIPE);
-        ::posix_spawnattr_setsigdefault(&attributes_, &signals);
-        ::posix_spawnattr_setflags(&attributes_, static_cast<short>(POSIX_SPAWN_SETSIGDEF));
+        failure_ = checked("posix_spawnattr_setsigdefault", ::posix_spawnattr_setsigdefault(&attributes_, &signals));
+        if (failure_) return;
+        failure_ = checked("posix_spawnattr_setflags",
+                           ::posix_spawnattr_setflags(&attributes_, static_cast<short>(POSIX_SPAWN_SETSIGDEF)));
     }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    ~SpawnAttributes() {
+        if (initialised_) ::posix_spawnattr_destroy(&attributes_);
+    }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
     const posix_spawnattr_t* get() const noexcept { return &attributes_; }
+    // The set-up call that failed, if one did: a child started without
+    // these settings would not be the one asked for.
+    const Failure& failure() const noexcept { return failure_; }
 
 private:
     posix_spawnattr_t attributes_;
+    bool initialised_ = false;
+    Failure failure_;
 };
 
+// What the child's descriptors become. A step that could not be recorded
+// would leave the child with the program's own stream where a capture or
+// the null device was meant, so the first failure is kept and the child
+// is not started.
 class FileActions {
 public:
-    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    FileActions() {
+        failure_ = checked("posix_spawn_file_actions_init", ::posix_spawn_file_actions_init(&actions_));
+        initialised_ = !failure_;
+    }
+    ~FileActions() {
+        if (initialised_) ::posix_spawn_file_actions_destroy(&actions_);
+    }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
     void open(int fd, const char* path, int flags) {
-        ::posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0);
+        if (!failure_) {
+            failure_ = checked("posix_spawn_file_actions_addopen",
+                               ::posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0));
+        }
     }
-    void dup2(int from, int to) { ::posix_spawn_file_actions_adddup2(&actions_, from, to); }
+    void dup2(int from, int to) {
+        if (!failure_) {
+            failure_ = checked("posix_spawn_file_actions_adddup2", ::posix_spawn_file_actions_adddup2(&actions_, from, to));
+        }
+    }
     const posix_spawn_file_actions_t* get() const noexcept { return &actions_; }
+    const Failure& failure() const noexcept { return failure_; }
 
 private:
     posix_spawn_file_actions_t actions_;
+    bool initialised_ = false;
+    Failure failure_;
 };
 
 }  // namespace
@@ -200,12 +232,10 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     Pipe outputPipe;
     if (command.output == ChildOutput::capture) {
         Outcome<Pipe> made = makePipe();
-        if (made.failure) {
-            result.failure = made.failure;
-            return result;
-        }
+        if (made.failure) return notStarted(made.failure);
         outputPipe = std::move(made.value);
         actions.dup2(outputPipe.writeEnd.get(), STDOUT_FILENO);
+        if (command.errors == ChildErrors::withOutput) actions.dup2(outputPipe.writeEnd.get(), STDERR_FILENO);
     }
 
     std::vector<std::string> words = command.words;
@@ -213,13 +243,13 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     const std::vector<char*> argv = nullTerminated(words);
     const std::vector<char*> envp = nullTerminated(environment);
     const SpawnAttributes attributes;
+    for (const Failure* setUp : {&actions.failure(), &attributes.failure()}) {
+        if (*setUp) return notStarted(*setUp);
+    }
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     outputPipe.writeEnd.reset();
-    if (spawned != 0) {
-        result.failure = systemFailure(path, spawned);
-        return result;
-    }
+    if (spawned != 0) return notStarted(systemFailure(path, spawned));
 
     const Failure read = outputPipe.readEnd.get() < 0 ? Failure{} : readAll(outputPipe.readEnd, result.output);
     // After a failed read the child may still be writing; with the read end

@@ -48,11 +48,11 @@ Handle nullDevice() {
                               OPEN_EXISTING, 0, nullptr));
 }
 
-// An inheritable copy of one of the program's own standard handles, or the
-// null device when the program has none.
-Handle inheritableCopy(DWORD standard) {
+// An inheritable copy of `handle` (one of the program's own standard
+// handles, say), or the null device when there is none to copy.
+Handle inheritableCopy(HANDLE handle) {
     HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(standard), GetCurrentProcess(), &copy, 0, TRUE,
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
                          DUPLICATE_SAME_ACCESS)) {
         return nullDevice();
     }
@@ -185,20 +185,21 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
 ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
     const Handle input = nullDevice();
-    const Handle error = command.errors == ChildErrors::inherit ? inheritableCopy(STD_ERROR_HANDLE) : nullDevice();
     Handle output;
     Handle outputReader;
     if (command.output == ChildOutput::inherit) {
-        output = inheritableCopy(STD_OUTPUT_HANDLE);
+        output = inheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
     } else {
         Outcome<Pipe> pipe = makePipe();
-        if (pipe.failure) {
-            result.failure = pipe.failure;
-            return result;
-        }
+        if (pipe.failure) return notStarted(pipe.failure);
         output = std::move(pipe.value.writeEnd);
         outputReader = std::move(pipe.value.readEnd);
     }
+    Handle error;
+    if (command.errors == ChildErrors::inherit) error = inheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
+    if (command.errors == ChildErrors::discard) error = nullDevice();
+    // A handle of its own, so that the inherited list names each once.
+    if (command.errors == ChildErrors::withOutput) error = inheritableCopy(output.get());
 
     const InheritedHandles inherited({input.get(), output.get(), error.get()});
     STARTUPINFOEXW startup{};
@@ -223,10 +224,7 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
         CreateProcessW(words.front().c_str(), line.data(), nullptr, nullptr, TRUE,
                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
                        environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &process);
-    if (!started) {
-        result.failure = lastSystemFailure(path);
-        return result;
-    }
+    if (!started) return notStarted(lastSystemFailure(path));
     const Handle processHandle(process.hProcess);
     const Handle threadHandle(process.hThread);
     output.reset();

@@ -5,13 +5,29 @@
 
 #include "failure.h"
 
-// How the deletion of one branch went.
+// Where Git says the program runs.
+enum class WorkTreePlace {
+    inside,     // inside a work tree
+    outside,    // in no repository, or in one without a work tree here
+    noGit,      // Git could not be found or started: `failure` says why
+    unanswered, // Git gave no answer (it would not open the repository,
+                // say): `gitSaid` holds its reason, `failure` how it ended
+};
+
+struct WorkTreeCheck {
+    WorkTreePlace place = WorkTreePlace::outside;
+    std::string gitSaid;
+    Failure failure;
+};
+
+// How the Git that was to delete one branch ended.
 struct BranchDeletion {
-    bool remains = false;  // the branch still exists afterwards
+    bool deleted = false;  // Git ran to its end with status 0
+    bool refused = false;  // Git ran to its end with another status, having said why
     // Why Git did not run to its end (not started, killed by a signal),
-    // which Git itself cannot have told the user. Empty when Git returned
-    // a status, having said why itself, and when it was killed only because
-    // the reader of its output went away.
+    // which Git itself cannot have told the user. Empty when Git ran to
+    // its end, and when it was killed only because the reader of its
+    // output went away.
     Failure unexplained;
 };
 
@@ -21,10 +37,10 @@ class Git {
 public:
     virtual ~Git() = default;
 
-    // Whether the working directory lies inside a Git work tree. Every
-    // failure, a missing Git included, answers false, and nothing Git says
-    // is shown.
-    virtual bool inWorkTree() = 0;
+    // Whether the working directory lies inside a Git work tree. Nothing
+    // Git says is shown here: where it refuses to open the repository, its
+    // reason comes back for the caller to show.
+    virtual WorkTreeCheck inWorkTree() = 0;
 
     // Prunes the remote-tracking branches, with Git's own progress and
     // messages passing through to the user.
@@ -49,6 +65,12 @@ public:
     // Deletes one local branch with `git branch -d`, or `-D` when `force`.
     // Git's messages pass through to the user.
     virtual BranchDeletion deleteBranch(const std::string& name, bool force) = 0;
+
+    // Those of the local branches `names` that exist, in the same order,
+    // from one Git command however many names there are. A Git may end
+    // with a failure after it deleted a branch, and die before it could
+    // say so.
+    virtual Outcome<std::vector<std::string>> existingBranches(const std::vector<std::string>& names) = 0;
 
 protected:
     Git() = default;

@@ -1,5 +1,7 @@
 #include "git_access.h"
 
+#include <unordered_set>
+
 #include "child_process.h"
 #include "gone_listing.h"
 #include "ref_listing.h"
@@ -22,16 +24,23 @@ ChildResult shownGit(std::vector<std::string> words) {
     return runChild({std::move(words), ChildOutput::inherit, ChildErrors::inherit, {}});
 }
 
-// Whether the local branch `name` exists, as far as Git can tell: when it
-// cannot, the branch may well still be there.
-bool branchExists(const std::string& name) {
-    const std::string ref = std::string(branchRefPrefix) + name;
-    const ChildResult result = runChild(plainGit({"for-each-ref", "--format=%(refname)", ref}, ChildErrors::discard));
-    if (result.failure) return true;
-    // The pattern also matches refs below it ("name/x"), so only the exact
-    // ref counts.
-    for (const std::string_view line : split(result.output, '\n')) {
-        if (trimGitPadding(line) == ref) return true;
+// How a failure of `git ARGS` reads, around what went wrong underneath.
+Failure gitFailure(const std::vector<std::string>& args, const Failure& cause) {
+    return Failure::because("git " + joined(args) + " failed: " + cause.text());
+}
+
+// Git ends every line it prints, so output that stops inside one was cut
+// short (a Git that died or lost its output part-way), however it exited.
+Failure cutShort(std::string_view output) {
+    if (output.empty() || output.ends_with('\n')) return {};
+    return Failure::because("its output ends inside a line");
+}
+
+// Whether Git's words say that no repository was found here, the only
+// refusal that means the folder is none.
+bool saysNoRepository(std::string_view said) {
+    for (const std::string_view line : split(said, '\n')) {
+        if (line.starts_with("fatal: not a git repository")) return true;
     }
     return false;
 }
@@ -40,15 +49,29 @@ bool branchExists(const std::string& name) {
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
     ChildResult result = runChild(plainGit(args, ChildErrors::inherit));
-    if (result.failure) {
-        return fail<std::string>(Failure::because("git " + joined(args) + " failed: " + result.failure.text()));
-    }
+    const Failure failure = result.failure ? result.failure : cutShort(result.output);
+    if (failure) return fail<std::string>(gitFailure(args, failure));
     return succeed(std::move(result.output));
 }
 
-bool GitProcesses::inWorkTree() {
-    const ChildResult result = runChild(plainGit({"rev-parse", "--is-inside-work-tree"}, ChildErrors::discard));
-    return !result.failure && trimGitPadding(result.output) == "true";
+WorkTreeCheck GitProcesses::inWorkTree() {
+    // Git's errors come with its answer, so that a repository Git will not
+    // open (one of another user's, since Git 2.35.2) is not taken for no
+    // repository at all; the user sees them only in that case.
+    const std::vector<std::string> args{"rev-parse", "--is-inside-work-tree"};
+    const ChildResult result = runChild(plainGit(args, ChildErrors::withOutput));
+    if (result.end == ChildEnd::notStarted) return {WorkTreePlace::noGit, {}, result.failure};
+    const Failure failure = result.failure ? result.failure : cutShort(result.output);
+    if (!failure) {
+        // Any warnings come first; the answer is the last line.
+        const std::string_view answer = trimGitPadding(result.output);
+        const std::string_view lastLine = answer.substr(answer.rfind('\n') + 1);
+        return {lastLine == "true" ? WorkTreePlace::inside : WorkTreePlace::outside, {}, {}};
+    }
+    if (result.end == ChildEnd::exited && saysNoRepository(result.output)) {
+        return {WorkTreePlace::outside, {}, {}};
+    }
+    return {WorkTreePlace::unanswered, result.output, gitFailure(args, failure)};
 }
 
 Failure GitProcesses::fetchPrune() {
@@ -65,9 +88,12 @@ Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<st
     // Every readable ref with its upstream, in one listing: not
     // `%(upstream:track)`, which counts the commits ahead and behind of
     // every live branch, a walk through history.
-    const Outcome<std::string> refs = runGit({"for-each-ref", std::string(refListingFormat)});
+    const std::vector<std::string> args{"for-each-ref", std::string(refListingFormat)};
+    const Outcome<std::string> refs = runGit(args);
     if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
-    return succeed(goneByRefs(listed, refs.value));
+    Outcome<std::vector<std::string>> gone = goneByRefs(listed, refs.value);
+    if (gone.failure) return fail<std::vector<std::string>>(gitFailure(args, gone.failure));
+    return gone;
 }
 
 Outcome<std::string> GitProcesses::currentBranch() {
@@ -86,12 +112,27 @@ BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
     // "--" keeps a name that begins with a dash from being read as options.
     const std::vector<std::string> words{"git", "branch", force ? "-D" : "-d", "--", name};
     const ChildResult result = shownGit(words);
-    if (result.end == ChildEnd::exited) return {static_cast<bool>(result.failure), {}};
-    // Git did not run to its end, but may have deleted the branch before
-    // it stopped: it says so only afterwards, a write that SIGPIPE ends.
-    BranchDeletion deletion{branchExists(name), {}};
-    if (result.end != ChildEnd::brokenPipe) {
-        deletion.unexplained = Failure::because(joined(words) + ": " + result.failure.text());
+    if (result.end == ChildEnd::exited) return {!result.failure, static_cast<bool>(result.failure), {}};
+    // Killed because the reader of its output went away: the reader wanted
+    // no more, and nothing else is wrong.
+    if (result.end == ChildEnd::brokenPipe) return {};
+    return {false, false, Failure::because(joined(words) + ": " + result.failure.text())};
+}
+
+Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<std::string>& names) {
+    // Every local branch: a pattern per name would make the command line
+    // grow with the names.
+    const Outcome<std::string> listing = runGit({"for-each-ref", "--format=%(refname)", std::string(branchRefPrefix)});
+    if (listing.failure) return fail<std::vector<std::string>>(listing.failure);
+    // A ref name holds no padding, no control character and no line end.
+    std::unordered_set<std::string_view> existing;
+    for (const std::string_view line : split(listing.value, '\n')) {
+        const std::string_view ref = trimGitPadding(line);
+        if (ref.starts_with(branchRefPrefix)) existing.insert(ref.substr(branchRefPrefix.size()));
     }
-    return deletion;
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        if (existing.contains(name)) found.push_back(name);
+    }
+    return succeed(std::move(found));
 }

@@ -8,17 +8,18 @@
 
 // Runs `git` with `args` and returns its standard output whole, line ends
 // kept. Git's standard error reaches the user's. The output comes in Git's
-// plain form (untranslated, uncoloured) since the program reads it.
+// plain form (untranslated, uncoloured) since the program reads it. Output
+// that ends inside a line is a failure, whatever Git's status.
 Outcome<std::string> runGit(const std::vector<std::string>& args);
 
-// Git as the program uses it: each operation one `git` child process (the
-// checks after a deletion that went wrong one more).
+// Git as the program uses it: each operation one `git` child process.
 class GitProcesses final : public Git {
 public:
-    bool inWorkTree() override;
+    WorkTreeCheck inWorkTree() override;
     Failure fetchPrune() override;
     Outcome<std::vector<std::string>> listedAsGone() override;
     Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& listed) override;
     Outcome<std::string> currentBranch() override;
     BranchDeletion deleteBranch(const std::string& name, bool force) override;
+    Outcome<std::vector<std::string>> existingBranches(const std::vector<std::string>& names) override;
 };

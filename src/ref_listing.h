@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
+
 // Where Git keeps the local branches: "refs/heads/NAME" is branch NAME.
 inline constexpr std::string_view branchRefPrefix = "refs/heads/";
 
@@ -19,6 +21,6 @@ inline constexpr std::string_view refListingFormat = "--format=%(refname)%00%(up
 // upstream that is not among its refs, in the same order: Git's "gone". An
 // upstream outside "refs/" (a remote of "." merging ORIG_HEAD, say) is
 // never in the listing, so it is never taken as gone. A listing that does
-// not parse whole confirms no branch, since a ref missing from it would
-// pass for a gone upstream.
-std::vector<std::string> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing);
+// not parse whole is a failure, since a ref missing from it would pass for
+// a gone upstream.
+Outcome<std::vector<std::string>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing);

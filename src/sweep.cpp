@@ -65,19 +65,34 @@ Choice askSelection(LineReader& reader, const Writer& out, std::int64_t count) {
 
 int deleteBranches(Git& git, const Writer& out, const std::vector<std::string>& toDelete, bool force) {
     if (const Failure written = out(Stream::output, "\nDeleting branches...\n")) return outputFailed(out, written);
-    std::string failed;
+    std::vector<std::string> unconfirmed;
+    std::set<std::string> refusedByGit;
     for (const std::string& name : toDelete) {
         const BranchDeletion deletion = git.deleteBranch(name, force);
         // Where Git ran to its end it has already told the user why; only
         // a Git that did not needs a word from the program.
         if (deletion.unexplained) out(Stream::error, lineOf({"Failed to run", deletion.unexplained.text()}));
-        if (deletion.remains) failed += name + "\n";
+        if (deletion.deleted) continue;
+        unconfirmed.push_back(name);
+        if (deletion.refused) refusedByGit.insert(name);
     }
-    if (failed.empty()) return endWith(out, "Done.\n", exitSuccess);
-    return endWith(out,
-                   "\nDone, but these branches could not be deleted:\n" + failed +
-                       "Tip: without --force, Git only deletes branches it considers safe.\n",
-                   exitSuccess);
+    if (unconfirmed.empty()) return endWith(out, "Done.\n", exitSuccess);
+    // Git's refs decide what could not be deleted: a Git may fail after it
+    // deleted the branch (its own report could not be written, say).
+    const Outcome<std::vector<std::string>> remaining = git.existingBranches(unconfirmed);
+    if (remaining.failure) {
+        return endWithFailure(out, "Failed to run git for-each-ref:", remaining.failure, exitEnvironmentFailed);
+    }
+    if (remaining.value.empty()) return endWith(out, "Done.\n", exitSuccess);
+    std::string report = "\nDone, but these branches could not be deleted:\n";
+    bool refusalRemains = false;
+    for (const std::string& name : remaining.value) {
+        report += name + "\n";
+        refusalRemains = refusalRemains || refusedByGit.contains(name);
+    }
+    // The tip is about Git's refusals, not about a Git that could not run.
+    if (refusalRemains) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
+    return endWith(out, report, exitSuccess);
 }
 
 int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std::vector<std::string>& gone,
@@ -110,6 +125,29 @@ int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std:
     return deleteBranches(git, out, toDelete, options.force);
 }
 
+// Nothing inside a work tree; elsewhere the status the run ends with, its
+// reason written.
+std::optional<int> endOutsideWorkTree(Git& git, const Writer& out) {
+    const WorkTreeCheck check = git.inWorkTree();
+    switch (check.place) {
+    case WorkTreePlace::inside:
+        return std::nullopt;
+    case WorkTreePlace::outside:
+        out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
+        return exitEnvironmentFailed;
+    case WorkTreePlace::noGit:
+        return endWithFailure(out, "Git could not be found or started:", check.failure, exitEnvironmentFailed);
+    case WorkTreePlace::unanswered:
+        // Git's reason, with the remedy it names (a safe.directory setting
+        // for another user's repository), then how it ended.
+        if (!check.gitSaid.empty()) {
+            out(Stream::error, check.gitSaid.ends_with('\n') ? check.gitSaid : check.gitSaid + "\n");
+        }
+        return endWithFailure(out, "Failed to run git rev-parse --is-inside-work-tree:", check.failure, exitEnvironmentFailed);
+    }
+    return exitEnvironmentFailed;
+}
+
 }  // namespace
 
 int endWith(const Writer& out, std::string_view text, int status) {
@@ -118,10 +156,7 @@ int endWith(const Writer& out, std::string_view text, int status) {
 }
 
 int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& options) {
-    if (!git.inWorkTree()) {
-        out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
-        return exitEnvironmentFailed;
-    }
+    if (const std::optional<int> ended = endOutsideWorkTree(git, out)) return *ended;
     // Announced even when Git then cannot start, so the failure below has
     // its context.
     if (const Failure written = out(Stream::output, "Git fetch with prune...\n")) return outputFailed(out, written);

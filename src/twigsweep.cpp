@@ -1,5 +1,6 @@
 // twigsweep: deletes local Git branches whose upstream is gone.
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -39,10 +40,8 @@ constexpr std::string_view manualCommandsText =
     "   git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D\n"
     "\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepareConsole();
+// The whole run after the console is ready.
+int run(int argc, char** argv) {
     prepareChildProcesses();
     SweepOptions options;
     bool info = false;
@@ -68,4 +67,18 @@ int main(int argc, char** argv) {
     // their question.
     LineReader reader;
     return sweep(git, reader, write, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepareConsole();
+    // Memory is the one failure the standard library throws rather than
+    // returns; the run ends on it as on any other, with one line.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        write(Stream::error, "Error: out of memory\n");
+        return exitEnvironmentFailed;
+    }
 }

@@ -75,11 +75,19 @@ TEST(RunGit, ReturnsTheOutputWithItsLineEnds) {
 
 TEST(RunGit, AsksForGitsPlainUntranslatedForm) {
     const ScratchFolder folder;
-    fakeGit(folder, "printf '%s|%s' \"$LC_ALL\" \"$(echo \"$@\" | grep -o 'color.branch=never')\"");
+    fakeGit(folder, "printf '%s|%s\\n' \"$LC_ALL\" \"$(echo \"$@\" | grep -o 'color.branch=never')\"");
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     const Outcome<std::string> listed = runGit({"branch", "-vv"});
     ::unsetenv("LC_ALL");
-    EXPECT_EQ(listed.value, "C|color.branch=never");
+    EXPECT_EQ(listed.value, "C|color.branch=never\n");
+}
+
+TEST(RunGit, FailsOnOutputThatEndsInsideALineWhateverGitsStatus) {
+    const ScratchFolder folder;
+    fakeGit(folder, "printf '  a 1a2b [o/a: gone]\\n  b 1a2b [o/b: go'");
+    const Outcome<std::string> listed = runGit({"branch", "-vv"});
+    EXPECT_EQ(listed.failure.text(), "git branch -vv failed: its output ends inside a line");
+    EXPECT_EQ(listed.value, "");
 }
 
 TEST(RunGit, NamesTheCommandAndTheCauseAndDropsTheOutputOnFailure) {
@@ -92,31 +100,60 @@ TEST(RunGit, NamesTheCommandAndTheCauseAndDropsTheOutputOnFailure) {
     EXPECT_EQ(streams.error, "fatal: broken\n");
 }
 
-TEST(InWorkTree, AnswersTrueOnlyForTheAnswerTrue) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"echo true", true},
-        {"printf ' true\\r\\n'", true},
-        {"echo false", false},
-        {"echo True", false},
-        {"echo true; exit 1", false},
-        {"echo 'fatal: not a git repository' >&2; exit 128", false},
+struct WorkTreeCase {
+    std::string git;  // what the stand-in Git does
+    WorkTreePlace place;
+    std::string gitSaid;  // what the caller is given to show
+    std::string failure;
+};
+
+TEST(InWorkTree, AnswersFromGitsLastLineAndKeepsItsReasonWhereItGivesNoAnswer) {
+    const std::string killed = "killed by signal " + std::to_string(SIGKILL) + " (" + ::strsignal(SIGKILL) + ")";
+    const std::string dubious =
+        "fatal: detected dubious ownership in repository at '/srv/x'\n"
+        "To add an exception for this directory, call:\n\n\tgit config --global --add safe.directory /srv/x\n";
+    const std::string failed = "git rev-parse --is-inside-work-tree failed: ";
+    const std::vector<WorkTreeCase> cases = {
+        {"echo true", WorkTreePlace::inside, "", ""},
+        {"printf ' true\\r\\n'", WorkTreePlace::inside, "", ""},
+        {"echo 'warning: ignoring broken ref' >&2; echo true", WorkTreePlace::inside, "", ""},
+        {"echo false", WorkTreePlace::outside, "", ""},
+        {"echo True", WorkTreePlace::outside, "", ""},
+        {"echo 'fatal: not a git repository (or any of the parent directories): .git' >&2; exit 128",
+         WorkTreePlace::outside, "", ""},
+        {"echo \"fatal: not a git repository: '/x'\" >&2; exit 128", WorkTreePlace::outside, "", ""},
+        {"cat >&2 <<'END'\n" + dubious + "END\nexit 128", WorkTreePlace::unanswered, dubious,
+         failed + "exit status 128"},
+        {"echo true; exit 1", WorkTreePlace::unanswered, "true\n", failed + "exit status 1"},
+        {"printf tru", WorkTreePlace::unanswered, "tru", failed + "its output ends inside a line"},
+        {"echo 'fatal: not a git repository'; kill -KILL $$", WorkTreePlace::unanswered,
+         "fatal: not a git repository\n", failed + killed},
     };
-    for (const auto& [body, expected] : cases) {
-        SCOPED_TRACE(body);
+    for (const WorkTreeCase& c : cases) {
+        SCOPED_TRACE(c.git);
         const ScratchFolder folder;
-        fakeGit(folder, body);
-        bool inside = !expected;
-        const Streams streams = captureStreams([&] { inside = GitProcesses().inWorkTree(); });
-        EXPECT_EQ(inside, expected);
+        fakeGit(folder, c.git);
+        WorkTreeCheck check;
+        const Streams streams = captureStreams([&] { check = GitProcesses().inWorkTree(); });
+        EXPECT_EQ(check.place, c.place);
+        EXPECT_EQ(check.gitSaid, c.gitSaid);
+        EXPECT_EQ(check.failure.text(), c.failure);
         EXPECT_EQ(streams.output, "");
         EXPECT_EQ(streams.error, "");
     }
 }
 
-TEST(InWorkTree, AnswersFalseWithoutGit) {
+TEST(InWorkTree, NamesAGitThatCannotBeFoundOrStarted) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
-    EXPECT_FALSE(GitProcesses().inWorkTree());
+    const WorkTreeCheck missing = GitProcesses().inWorkTree();
+    EXPECT_EQ(missing.place, WorkTreePlace::noGit);
+    EXPECT_EQ(missing.failure.text(), "executable file \"git\" not found in the executable search path");
+    // Executable, but no program the system can start.
+    std::ofstream(folder.script("bin/git", ""), std::ios::trunc) << "\x7f" "ELF garbage";
+    const WorkTreeCheck unstartable = GitProcesses().inWorkTree();
+    EXPECT_EQ(unstartable.place, WorkTreePlace::noGit);
+    EXPECT_EQ(unstartable.failure.text(), folder.absolute("bin/git") + ": Exec format error");
 }
 
 TEST(CurrentBranch, NamesTheBranchOfHeadsFullName) {
@@ -157,6 +194,13 @@ TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     EXPECT_EQ(streams.error, "fatal: no refs\n");
     EXPECT_EQ(confirmed.failure.text(), "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
     EXPECT_TRUE(confirmed.value.empty());
+}
+
+TEST(ConfirmGone, NamesTheCommandWhenItsListingDoesNotParse) {
+    const ScratchFolder folder;
+    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\n'");
+    EXPECT_EQ(GitProcesses().confirmGone({"gone"}).failure.text(),
+              "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: its output ends inside a record");
 }
 
 TEST(ConfirmGone, AsksGitOnceWithTheSameWordsHoweverManyBranchesAreListed) {
@@ -200,34 +244,27 @@ TEST(FetchPrune, LetsGitTalkToTheUserInTheUsersLanguage) {
 }
 
 struct DeletionCase {
-    std::string git;        // what the stand-in Git does
-    bool remains;           // whether the branch is reported as still there
+    std::string git;  // what the stand-in Git does
+    bool deleted;
+    bool refused;
     std::string unexplained;  // what the program must say about it
 };
 
-TEST(DeleteBranch, ExplainsOnlyAGitThatDidNotRunToItsEnd) {
+TEST(DeleteBranch, TellsHowGitEndedAndExplainsOnlyAGitThatDidNotRunToItsEnd) {
     const std::string killed = "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")";
-    // `for-each-ref` is the question whether the branch is still there.
-    // What it says on its standard error is no answer, and not for the user.
-    const std::string stillThere = "case \"$*\" in *for-each-ref*) echo refs/heads/x; echo noise >&2; exit 0;; esac\n";
-    const std::string goneNow = "case \"$*\" in *for-each-ref*) echo refs/heads/x/below; exit 0;; esac\n";
     const std::vector<DeletionCase> cases = {
-        {"exit 0", false, ""},
-        {"exit 1", true, ""},
-        {stillThere + "kill -TERM $$", true, "git branch -d -- x: " + killed},
-        {goneNow + "kill -TERM $$", false, "git branch -d -- x: " + killed},
-        {stillThere + "kill -PIPE $$", true, ""},
-        {goneNow + "kill -PIPE $$", false, ""},
-        {"case \"$*\" in *for-each-ref*) exit 128;; esac\nkill -PIPE $$", true, ""},
+        {"exit 0", true, false, ""},
+        {"echo 'error: not merged' >&2; exit 1", false, true, ""},
+        {"kill -TERM $$", false, false, "git branch -d -- x: " + killed},
+        {"kill -PIPE $$", false, false, ""},
     };
     for (const DeletionCase& c : cases) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;
         fakeGit(folder, c.git);
-        BranchDeletion deletion;
-        const Streams streams = captureStreams([&] { deletion = GitProcesses().deleteBranch("x", false); });
-        EXPECT_EQ(streams.error, "");
-        EXPECT_EQ(deletion.remains, c.remains);
+        const BranchDeletion deletion = GitProcesses().deleteBranch("x", false);
+        EXPECT_EQ(deletion.deleted, c.deleted);
+        EXPECT_EQ(deletion.refused, c.refused);
         EXPECT_EQ(deletion.unexplained.text(), c.unexplained);
     }
 }
@@ -236,9 +273,39 @@ TEST(DeleteBranch, ExplainsAGitThatCannotStart) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
     const BranchDeletion deletion = GitProcesses().deleteBranch("x", true);
-    EXPECT_TRUE(deletion.remains);
+    EXPECT_FALSE(deletion.deleted);
+    EXPECT_FALSE(deletion.refused);
     EXPECT_EQ(deletion.unexplained.text(),
               "git branch -D -- x: executable file \"git\" not found in the executable search path");
+}
+
+struct ExistingCase {
+    std::string git;  // what the stand-in Git does
+    std::vector<std::string> existing;
+    std::string failure;
+};
+
+TEST(ExistingBranches, AsksGitOnceForEveryBranchAndFailsWhereItCannotTell) {
+    const std::string asked = "git for-each-ref --format=%(refname) refs/heads/ failed: ";
+    const std::vector<ExistingCase> cases = {
+        // A name below another ("x/below") and a remote branch of the same
+        // name are other refs.
+        {"printf 'refs/heads/x/below\\nrefs/heads/b\\r\\nrefs/heads/-d\\n'", {"b", "-d"}, ""},
+        {"true", {}, ""},
+        {"printf 'refs/heads/b\\nrefs/heads/-'", {}, asked + "its output ends inside a line"},
+        {"echo refs/heads/b; exit 128", {}, asked + "exit status 128"},
+    };
+    for (const ExistingCase& c : cases) {
+        SCOPED_TRACE(c.git);
+        const ScratchFolder folder;
+        fakeGit(folder, "echo \"$*\" >> calls\n" + c.git);
+        const Outcome<std::vector<std::string>> existing = GitProcesses().existingBranches({"x", "b", "-d"});
+        EXPECT_EQ(existing.value, c.existing);
+        EXPECT_EQ(existing.failure.text(), c.failure);
+        std::ifstream log(folder.absolute("calls"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
+                  "-c color.branch=never for-each-ref --format=%(refname) refs/heads/\n");
+    }
 }
 
 }  // namespace

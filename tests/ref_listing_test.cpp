@@ -65,24 +65,38 @@ TEST(GoneByRefs, KeepsTheListedBranchesWhoseUpstreamIsNoRef) {
     };
     for (const RefCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(goneByRefs(c.listed, c.listing), c.gone);
+        const Outcome<Names> gone = goneByRefs(c.listed, c.listing);
+        EXPECT_FALSE(gone.failure);
+        EXPECT_EQ(gone.value, c.gone);
     }
 }
 
-TEST(GoneByRefs, ConfirmsNothingFromAListingThatDoesNotParseWhole) {
+struct BrokenCase {
+    std::string what;
+    std::string listing;
+    std::string failure;
+};
+
+TEST(GoneByRefs, FailsOnAListingThatDoesNotParseWhole) {
     // Each would otherwise confirm "a": its upstream is missing.
     const std::string gone = record("refs/heads/a", "refs/remotes/o/a");
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a record without its second field", gone + "refs/heads/cut\0refs/x\n"s},
-        {"a record without its line end", gone + record("refs/heads/b", "refs/x", "")},
-        {"text after the line end", gone + record("refs/heads/b", "refs/x", "\njunk")},
-        {"an empty ref", gone + record("", "")},
-        {"a ref holding a line feed", gone + record("refs/remotes/o/b\nrefs/heads/b", "")},
-        {"a broken record first", "refs/heads/b\0x\0junk\n"s + gone},
+    const std::string cut = "its output ends inside a record";
+    const std::string malformed = "its output holds a malformed record at byte ";
+    const std::vector<BrokenCase> cases = {
+        {"a record without its second field", gone + "refs/heads/cut\0refs/x\n"s, cut},
+        {"a record without its line end", gone + record("refs/heads/b", "refs/x", ""), cut},
+        {"a record cut after its carriage return", gone + record("refs/heads/b", "refs/x", "\r"), cut},
+        {"a ref without its end", gone + "refs/heads/b", cut},
+        {"text after the line end", gone + record("refs/heads/b", "refs/x", "\njunk"), cut},
+        {"an empty ref", gone + record("", ""), malformed + "31"},
+        {"a ref holding a line feed", gone + record("refs/remotes/o/b\nrefs/heads/b", ""), malformed + "31"},
+        {"a broken record first", "refs/heads/b\0x\0junk\n"s + gone, malformed + "0"},
     };
-    for (const auto& [what, listing] : cases) {
-        SCOPED_TRACE(what);
-        EXPECT_EQ(goneByRefs({"a"}, listing), Names{});
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome<Names> confirmed = goneByRefs({"a"}, c.listing);
+        EXPECT_EQ(confirmed.failure.text(), c.failure);
+        EXPECT_EQ(confirmed.value, Names{});
     }
 }
 

@@ -1,4 +1,5 @@
 #include "sweep.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,15 @@ using Names = std::vector<std::string>;
 
 // What the stand-in Git answers.
 struct Answers {
-    bool workTree = true;
+    WorkTreeCheck workTree{WorkTreePlace::inside, {}, {}};
     Failure fetch;
     Outcome<Names> listed = succeed(Names{"a", "b", "cur"});
     std::optional<Outcome<Names>> confirmed;  // unset: every listed branch is confirmed
     Outcome<std::string> head = succeed(std::string("cur"));
     std::map<std::string, BranchDeletion> deletions;  // a name not here is deleted
+    // What Git's refs hold after the deletions; unset: every branch whose
+    // deletion Git did not report as done.
+    std::optional<Outcome<Names>> existing;
 };
 
 // Git as a table: each operation answers from `Answers`, and every call is
@@ -26,7 +30,7 @@ class TableGit final : public Git {
 public:
     explicit TableGit(Answers answers) : answers_(std::move(answers)) {}
 
-    bool inWorkTree() override {
+    WorkTreeCheck inWorkTree() override {
         calls.emplace_back("inWorkTree");
         return answers_.workTree;
     }
@@ -51,7 +55,11 @@ public:
     BranchDeletion deleteBranch(const std::string& name, bool force) override {
         calls.push_back(std::string(force ? "delete -D " : "delete -d ") + name);
         const auto found = answers_.deletions.find(name);
-        return found == answers_.deletions.end() ? BranchDeletion{} : found->second;
+        return found == answers_.deletions.end() ? BranchDeletion{true, false, {}} : found->second;
+    }
+    Outcome<Names> existingBranches(const Names& names) override {
+        calls.push_back("existingBranches " + joined(names));
+        return answers_.existing ? *answers_.existing : succeed(names);
     }
 
     Names calls;
@@ -139,9 +147,20 @@ void runCases(const std::vector<SweepCase>& cases) {
 
 TEST(Sweep, ReportsWhatIsGoneOrWhyNothingCouldBeListed) {
     runCases({
-        {"outside a work tree", [](Answers& a) { a.workTree = false; }, {}, "", "",
+        {"outside a work tree", [](Answers& a) { a.workTree = {}; }, {}, "", "",
          "Error: This is not a Git repository (or you are not inside the working tree).\n", exitEnvironmentFailed,
          {"inWorkTree"}},
+        {"no Git", [](Answers& a) { a.workTree = {WorkTreePlace::noGit, {}, failed("not found")}; }, {}, "", "",
+         "Git could not be found or started: not found\n", exitEnvironmentFailed, {"inWorkTree"}},
+        {"a repository Git will not open",
+         [](Answers& a) {
+             a.workTree = {WorkTreePlace::unanswered, "fatal: detected dubious ownership\n\tgit config fix",
+                           failed("git rev-parse --is-inside-work-tree failed: exit status 128")};
+         },
+         {}, "", "",
+         "fatal: detected dubious ownership\n\tgit config fix\n"
+         "Failed to run git rev-parse --is-inside-work-tree: git rev-parse --is-inside-work-tree failed: exit status 128\n",
+         exitEnvironmentFailed, {"inWorkTree"}},
         {"a failed fetch", [](Answers& a) { a.fetch = failed("exit status 128"); }, {}, "", fetching,
          "Fetch failed: exit status 128\n", exitEnvironmentFailed, {"inWorkTree", "fetchPrune"}},
         {"a failed listing",
@@ -212,30 +231,63 @@ TEST(Sweep, EndsWithoutDeletingWhenTheAnswersSaySo) {
 }
 
 TEST(Sweep, NamesWhatGitDidNotDelete) {
-    const BranchDeletion refused{true, {}};
-    const BranchDeletion killed{true, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
-    const BranchDeletion killedAfterDeleting{false, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
+    const BranchDeletion refused{false, true, {}};
+    const BranchDeletion killed{false, false, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
+    const BranchDeletion notStarted{false, false, failed("git branch -d -- a: Resource temporarily unavailable")};
     const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
+    const Names deletions = callsThen({"delete -d a", "delete -d b"});
     runCases({
         {"a refusal, which Git explained", [&](Answers& a) { a.deletions = {{"a", refused}}; }, choosingAll, "y\n",
          dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip, "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b"})},
+         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+        {"a refusal by a Git that deleted the branch all the same",
+         [&](Answers& a) {
+             a.deletions = {{"a", refused}, {"b", refused}};
+             a.existing = succeed(Names{"b"});
+         },
+         choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\nb\n" + tip, "",
+         exitSuccess, callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
+        {"every refusal by a Git that deleted all the same",
+         [&](Answers& a) {
+             a.deletions = {{"a", refused}};
+             a.existing = succeed(Names{});
+         },
+         choosingAll, "y\n", dialogue + "Done.\n", "", exitSuccess,
+         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
         {"a Git that died with the branch left", [&](Answers& a) { a.deletions = {{"a", killed}}; }, choosingAll,
-         "y\n",
-         dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip,
+         "y\n", dialogue + "\nDone, but these branches could not be deleted:\na\n",
          "Failed to run git branch -d -- a: killed by signal 15 (Terminated)\n", exitSuccess,
-         callsThen({"delete -d a", "delete -d b"})},
-        {"a Git that died after deleting", [&](Answers& a) { a.deletions = {{"a", killedAfterDeleting}}; },
-         choosingAll, "y\n",
-         dialogue + "Done.\n", "Failed to run git branch -d -- a: killed by signal 15 (Terminated)\n", exitSuccess,
-         callsThen({"delete -d a", "delete -d b"})},
+         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+        {"a Git that died after deleting",
+         [&](Answers& a) {
+             a.deletions = {{"a", killed}};
+             a.existing = succeed(Names{});
+         },
+         choosingAll, "y\n", dialogue + "Done.\n",
+         "Failed to run git branch -d -- a: killed by signal 15 (Terminated)\n", exitSuccess,
+         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+        {"a Git that could not start gets no tip",
+         [&](Answers& a) { a.deletions = {{"a", notStarted}, {"b", refused}}; }, choosingAll, "y\n",
+         dialogue + "\nDone, but these branches could not be deleted:\na\nb\n" + tip,
+         "Failed to run git branch -d -- a: Resource temporarily unavailable\n", exitSuccess,
+         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
+        {"only a Git that could not start", [&](Answers& a) { a.deletions = {{"a", notStarted}}; }, choosingAll,
+         "y\n", dialogue + "\nDone, but these branches could not be deleted:\na\n",
+         "Failed to run git branch -d -- a: Resource temporarily unavailable\n", exitSuccess,
+         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+        {"what remains cannot be told",
+         [&](Answers& a) {
+             a.deletions = {{"a", refused}};
+             a.existing = fail<Names>(failed("git for-each-ref --format=%(refname) refs/heads/ failed: exit status 128"));
+         },
+         choosingAll, "y\n", dialogue,
+         "Failed to run git for-each-ref: git for-each-ref --format=%(refname) refs/heads/ failed: exit status 128\n",
+         exitEnvironmentFailed, callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
         {"the report cannot be written", [&](Answers& a) { a.deletions = {{"b", refused}}; }, choosingAll, "y\n",
-         dialogue,
-         "Output failed: No space left on device\n", exitEnvironmentFailed,
-         callsThen({"delete -d a", "delete -d b"}), "could not be deleted"},
+         dialogue, "Output failed: No space left on device\n", exitEnvironmentFailed,
+         callsThen({"delete -d a", "delete -d b", "existingBranches b"}), "could not be deleted"},
         {"the last line cannot be written", {}, choosingAll, "y\n", dialogue,
-         "Output failed: No space left on device\n", exitEnvironmentFailed, callsThen({"delete -d a", "delete -d b"}),
-         "Done.\n"},
+         "Output failed: No space left on device\n", exitEnvironmentFailed, deletions, "Done.\n"},
     });
 }
 

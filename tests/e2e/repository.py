@@ -233,12 +233,15 @@ def final_list(names) -> str:
     return "\nThe following branches will be deleted:\n" + "".join(f"  - {name}\n" for name in names) + "\n"
 
 
-def transcript(gone=tuple(GONE), current=CHECKED_OUT, *, asked=True, chosen=(), git_said="", refused=()) -> str:
+def transcript(gone=tuple(GONE), current=CHECKED_OUT, *, asked=True, chosen=(), git_said="", refused=(),
+               tip=True, report=None) -> str:
     """A whole dialogue that ends in deletions, as the program prints it: the
     list, the selection prompt (unless `asked` is false, as under --all), the
     final list of the `chosen` branches, the confirmation, what Git said while
-    deleting, and the report naming the `refused` branches."""
-    report = ("\nDone, but these branches could not be deleted:\n" + "".join(f"{name}\n" for name in refused) + TIP
-              if refused else "Done.\n")
+    deleting, and the report naming the `refused` branches, with the tip
+    unless `tip` is false; or `report` in its place where it is given."""
+    if report is None:
+        report = ("\nDone, but these branches could not be deleted:\n" + "".join(f"{name}\n" for name in refused)
+                  + (TIP if tip else "") if refused else "Done.\n")
     return (listing(gone, current) + (ASK if asked else "") + final_list(chosen) + CONFIRM
             + "\nDeleting branches...\n" + git_said + report)

@@ -82,19 +82,23 @@ class WorkTreeCheck(SandboxTest):
             with self.subTest(folder=folder.name):
                 self.assertRun(self.box.run(cwd=folder), "", NOT_A_REPOSITORY, 1)
 
-    def test_without_git_on_the_search_path_it_is_not_a_repository(self):
+    def test_without_git_on_the_search_path_git_is_named_missing(self):
         environment = dict(self.box.environment, PATH=str(self.box.root / "nothing"))
-        self.assertRun(self.box.run("--show", environment=environment), "", NOT_A_REPOSITORY, 1)
+        self.assertRun(self.box.run("--show", environment=environment), "",
+                       'Git could not be found or started: executable file "git" not found in the executable '
+                       'search path\n', 1)
 
     def test_a_git_planted_in_the_repository_is_never_started(self):
         marker = self.box.root / "planted-ran"
         planted = self.box.work / "git"
         planted.write_text(f"#!/bin/sh\n: > '{marker}'\necho true\n")
         planted.chmod(stat.S_IRWXU)
-        for path in [f".:{os.environ['PATH']}", f":{os.environ['PATH']}"]:
+        for path, entry in [(f".:{os.environ['PATH']}", "./git"), (f":{os.environ['PATH']}", "./git")]:
             with self.subTest(path=path):
                 environment = dict(self.box.environment, PATH=path)
-                self.assertRun(self.box.run("--show", environment=environment), "", NOT_A_REPOSITORY, 1)
+                self.assertRun(self.box.run("--show", environment=environment), "",
+                               'Git could not be found or started: executable file "git" found only through the '
+                               f'relative search path entry for {entry}, which is never started\n', 1)
                 self.assertFalse(marker.exists())
 
     def test_runs_from_a_subfolder_of_the_work_tree(self):

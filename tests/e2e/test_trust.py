@@ -40,26 +40,31 @@ class Signals(SandboxTest):
             ('"$GIT" "$@"; kill -TERM $$', True, False, f"Failed to run git branch -d -- merged-a: {term}\n"),
             ("kill -PIPE $$", False, True, ""),
             ('"$GIT" "$@"; kill -PIPE $$', True, False, ""),
+            # Git's own report could not be written, say: it deleted all the same.
+            ('"$GIT" "$@"; exit 128', True, False, ""),
         ]
         for action, git_speaks, left, complaint in cases:
             with self.subTest(action=action):
                 self.box = self.fresh_box()
                 environment = self.box.wrapped_git('"branch -d -- merged-a"', action)
                 expected = transcript(chosen=["merged-a"], git_said=self.box.deleted(["merged-a"]) if git_speaks else "",
-                                      refused=["merged-a"] if left else [])
+                                      refused=["merged-a"] if left else [], tip=False)
                 self.assertRun(self.box.run(stdin=b"3\ny\n", environment=environment), expected, complaint)
                 self.assertEqual("merged-a" in self.box.branches(), left)
 
     def test_a_git_that_cannot_start_is_named(self):
-        # The only git there is removes itself at the first deletion.
+        # The only git there is removes itself at the first deletion, so
+        # nothing can tell afterwards what is left: no report, a failure.
         environment = self.box.wrapped_git('"branch -d -- "*', '/bin/rm "$0"; kill -TERM $$')
         environment["PATH"] = str(self.box.root / "bin")
         missing = 'executable file "git" not found in the executable search path'
         run = self.box.run("--all", stdin=b"y\n", environment=environment)
-        self.assertRun(run, transcript(asked=False, chosen=MERGED + ["unmerged"], refused=MERGED + ["unmerged"]),
+        self.assertRun(run, transcript(asked=False, chosen=MERGED + ["unmerged"], report=""),
                        f"Failed to run git branch -d -- Upper: {signal_text(signal.SIGTERM)}\n"
                        + "".join(f"Failed to run git branch -d -- {name}: {missing}\n"
-                                 for name in ["merged-a", "merged-b", "unmerged"]))
+                                 for name in ["merged-a", "merged-b", "unmerged"])
+                       + f"Failed to run git for-each-ref: git for-each-ref --format=%(refname) refs/heads/ failed: "
+                         f"{missing}\n", 1)
         self.assertEqual(self.box.branches(), ["Upper", "current-gone", "live", "local-only", "main", "merged-a",
                                                "merged-b", "unmerged"])
 
@@ -74,6 +79,36 @@ class Signals(SandboxTest):
         refusal = self.box.refusal("unmerged")
         self.assertRun(self.box.run("--all", stdin=b"y\n", launcher=ignoring), expected, refusal)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
+
+
+class CutOutput(SandboxTest):
+    def test_a_listing_cut_short_ends_the_run_whatever_gits_status(self):
+        cases = [
+            # (the command, the label and words the program names it by)
+            ('"branch -vv"', "Failed to run git branch -vv: git branch -vv"),
+            ('"for-each-ref --format="*', "Failed to run git for-each-ref: git for-each-ref "
+                                          "--format=%(refname)%00%(upstream)%00"),
+        ]
+        for words, named in cases:
+            with self.subTest(words=words):
+                environment = self.box.wrapped_git(f"*{words}", '"$GIT" "$@" | head -c -3; exit 0')
+                self.assertRun(self.box.run("--show", environment=environment), "Git fetch with prune...\n",
+                               f"{named} failed: its output ends inside a line\n", 1)
+
+
+class RepositoryGitWillNotOpen(SandboxTest):
+    def test_gits_reason_and_remedy_reach_the_user(self):
+        # Git's own stand-in for a repository of another user.
+        settings = dict(self.box.environment, GIT_TEST_ASSUME_DIFFERENT_OWNER="1")
+        refused = subprocess.run(["git", "rev-parse", "--is-inside-work-tree"], cwd=self.box.work, env=settings,
+                                 capture_output=True, text=True, check=False)
+        if refused.returncode == 0:
+            self.skipTest("this Git (before 2.35.2) opens a repository of any owner")
+        run = self.box.run("--show", environment=dict(settings, LANG="de_DE.UTF-8"))
+        self.assertIn("safe.directory", refused.stderr)
+        self.assertRun(run, "", refused.stderr + "Failed to run git rev-parse --is-inside-work-tree: "
+                                                 f"git rev-parse --is-inside-work-tree failed: exit status "
+                                                 f"{refused.returncode}\n", 1)
 
 
 class NonBlockingStreams(SandboxTest):
