@@ -38,7 +38,8 @@ enum class ChildEnd {
     exited,      // it ran and returned an exit status, 0 or not
     brokenPipe,  // killed by SIGPIPE: a reader of its output went away
     notStarted,  // not found, or the system could not start it
-    abnormal,    // killed by another signal, or lost
+    abnormal,    // killed by another signal
+    lost,        // its end could not be waited for: it may still run
 };
 
 struct ChildResult {

@@ -104,6 +104,7 @@ void waitFor(pid_t pid, ChildResult& result) {
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
             result.failure = systemFailure("waitpid", errno);
+            result.end = ChildEnd::lost;
             return;
         }
     }

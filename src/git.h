@@ -22,13 +22,15 @@ struct WorkTreeCheck {
 
 // How the Git that was to delete one branch ended.
 struct BranchDeletion {
-    bool deleted = false;  // Git ran to its end with status 0
-    bool refused = false;  // Git ran to its end with another status, having said why
+    bool refused = false;  // Git ran to its end with a status other than 0, having said why
     // Why Git did not run to its end (not started, killed by a signal),
     // which Git itself cannot have told the user. Empty when Git ran to
     // its end, and when it was killed only because the reader of its
     // output went away.
     Failure unexplained;
+    // Git's end could not be waited for, so it may still be running:
+    // nothing after it can be known, and no other Git may run beside it.
+    bool lost = false;
 };
 
 // What a sweep needs from Git. The program runs Git itself (`GitProcesses`);

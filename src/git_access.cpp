@@ -112,11 +112,11 @@ BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
     // "--" keeps a name that begins with a dash from being read as options.
     const std::vector<std::string> words{"git", "branch", force ? "-D" : "-d", "--", name};
     const ChildResult result = shownGit(words);
-    if (result.end == ChildEnd::exited) return {!result.failure, static_cast<bool>(result.failure), {}};
+    if (result.end == ChildEnd::exited) return {static_cast<bool>(result.failure), {}};
     // Killed because the reader of its output went away: the reader wanted
     // no more, and nothing else is wrong.
     if (result.end == ChildEnd::brokenPipe) return {};
-    return {false, false, Failure::because(joined(words) + ": " + result.failure.text())};
+    return {false, Failure::because(joined(words) + ": " + result.failure.text()), result.end == ChildEnd::lost};
 }
 
 Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<std::string>& names) {

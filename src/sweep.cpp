@@ -65,21 +65,19 @@ Choice askSelection(LineReader& reader, const Writer& out, std::int64_t count) {
 
 int deleteBranches(Git& git, const Writer& out, const std::vector<std::string>& toDelete, bool force) {
     if (const Failure written = out(Stream::output, "\nDeleting branches...\n")) return outputFailed(out, written);
-    std::vector<std::string> unconfirmed;
     std::set<std::string> refusedByGit;
     for (const std::string& name : toDelete) {
         const BranchDeletion deletion = git.deleteBranch(name, force);
         // Where Git ran to its end it has already told the user why; only
         // a Git that did not needs a word from the program.
         if (deletion.unexplained) out(Stream::error, lineOf({"Failed to run", deletion.unexplained.text()}));
-        if (deletion.deleted) continue;
-        unconfirmed.push_back(name);
+        if (deletion.lost) return exitEnvironmentFailed;
         if (deletion.refused) refusedByGit.insert(name);
     }
-    if (unconfirmed.empty()) return endWith(out, "Done.\n", exitSuccess);
-    // Git's refs decide what could not be deleted: a Git may fail after it
-    // deleted the branch (its own report could not be written, say).
-    const Outcome<std::vector<std::string>> remaining = git.existingBranches(unconfirmed);
+    // Git's refs, not its statuses, decide what the report says: a Git may
+    // fail after it deleted the branch (its own report could not be
+    // written, say), or die before it could tell.
+    const Outcome<std::vector<std::string>> remaining = git.existingBranches(toDelete);
     if (remaining.failure) {
         return endWithFailure(out, "Failed to run git for-each-ref:", remaining.failure, exitEnvironmentFailed);
     }
@@ -138,14 +136,12 @@ std::optional<int> endOutsideWorkTree(Git& git, const Writer& out) {
     case WorkTreePlace::noGit:
         return endWithFailure(out, "Git could not be found or started:", check.failure, exitEnvironmentFailed);
     case WorkTreePlace::unanswered:
-        // Git's reason, with the remedy it names (a safe.directory setting
-        // for another user's repository), then how it ended.
-        if (!check.gitSaid.empty()) {
-            out(Stream::error, check.gitSaid.ends_with('\n') ? check.gitSaid : check.gitSaid + "\n");
-        }
-        return endWithFailure(out, "Failed to run git rev-parse --is-inside-work-tree:", check.failure, exitEnvironmentFailed);
+        break;
     }
-    return exitEnvironmentFailed;
+    // Git's reason, with the remedy it names (a safe.directory setting for
+    // another user's repository), then how it ended.
+    if (!check.gitSaid.empty()) out(Stream::error, check.gitSaid.ends_with('\n') ? check.gitSaid : check.gitSaid + "\n");
+    return endWithFailure(out, "Failed to run git rev-parse --is-inside-work-tree:", check.failure, exitEnvironmentFailed);
 }
 
 }  // namespace

@@ -245,7 +245,6 @@ TEST(FetchPrune, LetsGitTalkToTheUserInTheUsersLanguage) {
 
 struct DeletionCase {
     std::string git;  // what the stand-in Git does
-    bool deleted;
     bool refused;
     std::string unexplained;  // what the program must say about it
 };
@@ -253,17 +252,16 @@ struct DeletionCase {
 TEST(DeleteBranch, TellsHowGitEndedAndExplainsOnlyAGitThatDidNotRunToItsEnd) {
     const std::string killed = "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")";
     const std::vector<DeletionCase> cases = {
-        {"exit 0", true, false, ""},
-        {"echo 'error: not merged' >&2; exit 1", false, true, ""},
-        {"kill -TERM $$", false, false, "git branch -d -- x: " + killed},
-        {"kill -PIPE $$", false, false, ""},
+        {"exit 0", false, ""},
+        {"echo 'error: not merged' >&2; exit 1", true, ""},
+        {"kill -TERM $$", false, "git branch -d -- x: " + killed},
+        {"kill -PIPE $$", false, ""},
     };
     for (const DeletionCase& c : cases) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;
         fakeGit(folder, c.git);
         const BranchDeletion deletion = GitProcesses().deleteBranch("x", false);
-        EXPECT_EQ(deletion.deleted, c.deleted);
         EXPECT_EQ(deletion.refused, c.refused);
         EXPECT_EQ(deletion.unexplained.text(), c.unexplained);
     }
@@ -273,7 +271,6 @@ TEST(DeleteBranch, ExplainsAGitThatCannotStart) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
     const BranchDeletion deletion = GitProcesses().deleteBranch("x", true);
-    EXPECT_FALSE(deletion.deleted);
     EXPECT_FALSE(deletion.refused);
     EXPECT_EQ(deletion.unexplained.text(),
               "git branch -D -- x: executable file \"git\" not found in the executable search path");

@@ -19,8 +19,8 @@ struct Answers {
     std::optional<Outcome<Names>> confirmed;  // unset: every listed branch is confirmed
     Outcome<std::string> head = succeed(std::string("cur"));
     std::map<std::string, BranchDeletion> deletions;  // a name not here is deleted
-    // What Git's refs hold after the deletions; unset: every branch whose
-    // deletion Git did not report as done.
+    // What Git's refs hold after the deletions; unset: the branches whose
+    // deletion went otherwise than `deletions` says by default.
     std::optional<Outcome<Names>> existing;
 };
 
@@ -55,11 +55,16 @@ public:
     BranchDeletion deleteBranch(const std::string& name, bool force) override {
         calls.push_back(std::string(force ? "delete -D " : "delete -d ") + name);
         const auto found = answers_.deletions.find(name);
-        return found == answers_.deletions.end() ? BranchDeletion{true, false, {}} : found->second;
+        return found == answers_.deletions.end() ? BranchDeletion{} : found->second;
     }
     Outcome<Names> existingBranches(const Names& names) override {
         calls.push_back("existingBranches " + joined(names));
-        return answers_.existing ? *answers_.existing : succeed(names);
+        if (answers_.existing) return *answers_.existing;
+        Names left;
+        for (const std::string& name : names) {
+            if (answers_.deletions.contains(name)) left.push_back(name);
+        }
+        return succeed(left);
     }
 
     Names calls;
@@ -193,16 +198,16 @@ TEST(Sweep, DeletesWhatIsChosenAndConfirmed) {
     runCases({
         {"numbers and ranges, once each, in list order", {}, {}, "2,1-2\ny\n",
          listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b"})},
+         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
         {"all leaves the checked-out branch out", {}, {}, "all\nY\n",
          listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b"})},
+         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
         {"--all asks no selection", {}, choosingAll, "y\n",
          listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b"})},
+         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
         {"--force deletes with -D", {}, forcingAll, "y\n",
          listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -D a", "delete -D b"})},
+         callsThen({"delete -D a", "delete -D b", "existingBranches a b"})},
         {"only the checked-out branch chosen", {}, {}, "3\n",
          listing + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, reported},
         {"an empty selection", {}, {}, " , \n",
@@ -231,33 +236,33 @@ TEST(Sweep, EndsWithoutDeletingWhenTheAnswersSaySo) {
 }
 
 TEST(Sweep, NamesWhatGitDidNotDelete) {
-    const BranchDeletion refused{false, true, {}};
-    const BranchDeletion killed{false, false, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
-    const BranchDeletion notStarted{false, false, failed("git branch -d -- a: Resource temporarily unavailable")};
+    const BranchDeletion refused{true, {}};
+    const BranchDeletion killed{false, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
+    const BranchDeletion notStarted{false, failed("git branch -d -- a: Resource temporarily unavailable")};
     const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
-    const Names deletions = callsThen({"delete -d a", "delete -d b"});
+    const Names deletions = callsThen({"delete -d a", "delete -d b", "existingBranches a b"});
     runCases({
         {"a refusal, which Git explained", [&](Answers& a) { a.deletions = {{"a", refused}}; }, choosingAll, "y\n",
          dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip, "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+         deletions},
         {"a refusal by a Git that deleted the branch all the same",
          [&](Answers& a) {
              a.deletions = {{"a", refused}, {"b", refused}};
              a.existing = succeed(Names{"b"});
          },
          choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\nb\n" + tip, "",
-         exitSuccess, callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
+         exitSuccess, deletions},
         {"every refusal by a Git that deleted all the same",
          [&](Answers& a) {
              a.deletions = {{"a", refused}};
              a.existing = succeed(Names{});
          },
          choosingAll, "y\n", dialogue + "Done.\n", "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+         deletions},
         {"a Git that died with the branch left", [&](Answers& a) { a.deletions = {{"a", killed}}; }, choosingAll,
          "y\n", dialogue + "\nDone, but these branches could not be deleted:\na\n",
          "Failed to run git branch -d -- a: killed by signal 15 (Terminated)\n", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+         deletions},
         {"a Git that died after deleting",
          [&](Answers& a) {
              a.deletions = {{"a", killed}};
@@ -265,16 +270,20 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          },
          choosingAll, "y\n", dialogue + "Done.\n",
          "Failed to run git branch -d -- a: killed by signal 15 (Terminated)\n", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+         deletions},
         {"a Git that could not start gets no tip",
          [&](Answers& a) { a.deletions = {{"a", notStarted}, {"b", refused}}; }, choosingAll, "y\n",
          dialogue + "\nDone, but these branches could not be deleted:\na\nb\n" + tip,
          "Failed to run git branch -d -- a: Resource temporarily unavailable\n", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
+         deletions},
         {"only a Git that could not start", [&](Answers& a) { a.deletions = {{"a", notStarted}}; }, choosingAll,
          "y\n", dialogue + "\nDone, but these branches could not be deleted:\na\n",
          "Failed to run git branch -d -- a: Resource temporarily unavailable\n", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+         deletions},
+        {"a Git whose end was lost stops the deletions",
+         [&](Answers& a) { a.deletions = {{"a", {false, failed("git branch -d -- a: waitpid: No child processes"), true}}}; },
+         choosingAll, "y\n", dialogue, "Failed to run git branch -d -- a: waitpid: No child processes\n",
+         exitEnvironmentFailed, callsThen({"delete -d a"})},
         {"what remains cannot be told",
          [&](Answers& a) {
              a.deletions = {{"a", refused}};
@@ -282,10 +291,13 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          },
          choosingAll, "y\n", dialogue,
          "Failed to run git for-each-ref: git for-each-ref --format=%(refname) refs/heads/ failed: exit status 128\n",
-         exitEnvironmentFailed, callsThen({"delete -d a", "delete -d b", "existingBranches a"})},
+         exitEnvironmentFailed, deletions},
         {"the report cannot be written", [&](Answers& a) { a.deletions = {{"b", refused}}; }, choosingAll, "y\n",
          dialogue, "Output failed: No space left on device\n", exitEnvironmentFailed,
-         callsThen({"delete -d a", "delete -d b", "existingBranches b"}), "could not be deleted"},
+         deletions, "could not be deleted"},
+        {"a Git that said it deleted, but did not", [&](Answers& a) { a.existing = succeed(Names{"b"}); },
+         choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\nb\n", "", exitSuccess,
+         deletions},
         {"the last line cannot be written", {}, choosingAll, "y\n", dialogue,
          "Output failed: No space left on device\n", exitEnvironmentFailed, deletions, "Done.\n"},
     });

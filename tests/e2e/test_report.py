@@ -83,10 +83,11 @@ class WorkTreeCheck(SandboxTest):
                 self.assertRun(self.box.run(cwd=folder), "", NOT_A_REPOSITORY, 1)
 
     def test_without_git_on_the_search_path_git_is_named_missing(self):
-        environment = dict(self.box.environment, PATH=str(self.box.root / "nothing"))
-        self.assertRun(self.box.run("--show", environment=environment), "",
-                       'Git could not be found or started: executable file "git" not found in the executable '
-                       'search path\n', 1)
+        missing = 'Git could not be found or started: executable file "git" not found in the executable search path\n'
+        without_path = {key: value for key, value in self.box.environment.items() if key != "PATH"}
+        for environment in [dict(self.box.environment, PATH=str(self.box.root / "nothing")), without_path]:
+            with self.subTest(path=environment.get("PATH")):
+                self.assertRun(self.box.run("--show", environment=environment), "", missing, 1)
 
     def test_a_git_planted_in_the_repository_is_never_started(self):
         marker = self.box.root / "planted-ran"

@@ -4,13 +4,14 @@ is ambiguous, a configured upstream that tries to pass for another branch's
 record."""
 
 import os
+import resource
 import signal
 import subprocess
 import sys
 import time
 import unittest
 
-from repository import CHECKED_OUT, EMULATOR, GONE, SandboxTest, listing, program, set_upstreams, transcript
+from repository import ASK, CHECKED_OUT, EMULATOR, GONE, SandboxTest, listing, program, set_upstreams, transcript
 
 MERGED = ["Upper", "merged-a", "merged-b"]
 
@@ -109,6 +110,30 @@ class RepositoryGitWillNotOpen(SandboxTest):
         self.assertRun(run, "", refused.stderr + "Failed to run git rev-parse --is-inside-work-tree: "
                                                  f"git rev-parse --is-inside-work-tree failed: exit status "
                                                  f"{refused.returncode}\n", 1)
+
+
+class Memory(SandboxTest):
+    @unittest.skipIf(EMULATOR, "the limit would be qemu-user's, not the program's")
+    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "the sanitizers' allocator ends the run itself without memory")
+    def test_running_out_of_memory_ends_with_one_line(self):
+        # Git has done its work when the limit comes: only the program's
+        # own memory runs short, on a selection line of 10 MB.
+        process = subprocess.Popen(program(), cwd=self.box.work, env=self.box.environment, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        prompt = b"Selection: "
+        shown = b""
+        while not shown.endswith(prompt):
+            shown += process.stdout.read1(4096)
+        resource.prlimit(process.pid, resource.RLIMIT_DATA, (2 << 20, 2 << 20))
+        try:
+            process.stdin.write(b"1" * (10 << 20) + b"\n")
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+        output, error = process.communicate(timeout=60)
+        self.assertEqual((shown + output).decode(), listing() + ASK)
+        self.assertEqual((error.decode(), process.returncode), ("Error: out of memory\n", 1))
+        self.assertEqual(self.box.branches(), sorted(GONE + ["live", "local-only", "main"], key=str.encode))
 
 
 class NonBlockingStreams(SandboxTest):

@@ -137,10 +137,11 @@ class RealGit(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 self.assertEqual(self.run_program(*arguments, cwd=self.repos.root), (output, error, status))
 
-    def test_outside_a_work_tree_or_without_git_it_is_not_a_repository(self):
+    def test_outside_a_work_tree_it_is_not_a_repository_and_without_git_git_is_missing(self):
         self.assertEqual(self.run_program("--show", cwd=self.repos.root), ("", NOT_A_REPOSITORY, 1))
         self.search_path = ""
-        self.assertEqual(self.run_program("--show"), ("", NOT_A_REPOSITORY, 1))
+        self.assertEqual(self.run_program("--show"), ("", 'Git could not be found or started: executable file "git" '
+                                                           "not found in the executable search path\n", 1))
 
     def test_a_failed_fetch_ends_the_run(self):
         # A bundle whose pack is broken. (A remote that is no bundle makes

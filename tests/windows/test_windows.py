@@ -17,7 +17,7 @@ LISTING = ("  Upper   1a2b3c4 [origin/Upper: gone] Merged\r\n"
            "  main    1a2b3c4 [origin/main] Release\r\n"
            "  old     1a2b3c4 [origin/old: gone] Done\r\n")
 HEADING = "Git fetch with prune...\n\nLocal branches found with a deleted remote (gone):\n\n"
-NOT_A_REPOSITORY = "Error: This is not a Git repository (or you are not inside the working tree).\n"
+MISSING_GIT = 'Git could not be found or started: executable file "git" not found in the executable search path\n'
 
 
 @unittest.skipUnless(PROGRAM and FAKE_GIT, "TWIGSWEEP and FAKE_GIT name no programs")
@@ -107,6 +107,7 @@ class WindowsRuns(unittest.TestCase):
 
     def test_a_refused_deletion_is_reported(self):
         self.answer("branch_-d", err="error: not fully merged\n", status=1)
+        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/Upper\r\nrefs/heads/old\r\n")
         output, error, status = self.run_program("--all", stdin=b"y\n")
         self.assertEqual((error, status), ("error: not fully merged\nerror: not fully merged\n", 0))
         self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nUpper\nold\n"
@@ -120,21 +121,23 @@ class WindowsRuns(unittest.TestCase):
         output, error, status = self.run_program("--all", stdin=b"y\n")
         self.assertEqual((error, status), ("Failed to run git branch -d -- Upper: exit status 0xc0000005\n"
                                            "Failed to run git branch -d -- old: exit status 0xc0000005\n", 0))
-        self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"
-                                        "Tip: without --force, Git only deletes branches it considers safe.\n"), output)
+        self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"), output)
+        self.assertEqual(self.git_calls()[-1], "[-c][color.branch=never][for-each-ref][--format=%(refname)][refs/heads/]")
 
     def test_a_git_in_the_current_folder_is_never_started(self):
         shutil.move(self.bin / "git.exe", self.work / "git.exe")
+        relative = ('Git could not be found or started: executable file "git" found only through the relative '
+                    'search path entry for .\\git.exe, which is never started\n')
         for path in ["", ".", f".;{windows_path(self.root / 'empty')}"]:
             with self.subTest(path=path):
-                self.assertEqual(self.run_program("--show", path=path), ("", NOT_A_REPOSITORY, 1))
+                self.assertEqual(self.run_program("--show", path=path), ("", relative, 1))
                 self.assertEqual(self.git_calls(), [])
 
     def test_a_git_cmd_is_never_started(self):
         (self.bin / "git.exe").unlink()
         marker = self.root / "cmd-ran"
         (self.bin / "git.cmd").write_text(f"@echo off\r\necho ran > {windows_path(marker)}\r\necho true\r\n")
-        self.assertEqual(self.run_program("--show"), ("", NOT_A_REPOSITORY, 1))
+        self.assertEqual(self.run_program("--show"), ("", MISSING_GIT, 1))
         self.assertFalse(marker.exists())
 
     def test_an_unknown_argument_is_shown_as_typed(self):
