@@ -31,7 +31,8 @@ bool takeLineEnd(std::string_view& piece) {
 std::optional<std::vector<std::string>> expectedGone(const std::vector<std::string>& listed, std::string_view listing) {
     if (listing.empty()) return std::vector<std::string>{};
     const std::vector<std::string_view> pieces = split(listing, '\0');
-    if (pieces.size() % 2 == 0) return std::nullopt;
+    // Text without a single field end holds no record, whole or not.
+    if (pieces.size() == 1 || pieces.size() % 2 == 0) return std::nullopt;
     std::set<std::string_view> refs;
     std::map<std::string_view, std::string_view> upstreams;
     for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {

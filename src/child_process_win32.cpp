@@ -227,7 +227,10 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     if (!started) return notStarted(lastSystemFailure(path));
     const Handle processHandle(process.hProcess);
     const Handle threadHandle(process.hThread);
+    // The child holds its own copies now; with the program's closed, the
+    // pipe ends when the child's do.
     output.reset();
+    error.reset();
 
     const Failure read = outputReader ? readAll(outputReader.get(), result.output) : Failure{};
     // A read that failed leaves a child that may still be writing; with the
