@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "child_process_platform.h"
+#include "posix_io.h"
 #include "text.h"
 
 extern char** environ;
@@ -90,11 +91,10 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
 Failure readAll(const Descriptor& source, std::string& sink) {
     std::array<char, 65536> buffer;
     for (;;) {
-        const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return systemFailure("read", errno);
-        if (got == 0) return {};
-        sink.append(buffer.data(), static_cast<std::size_t>(got));
+        const ReadResult got = readSome(source.get(), buffer);
+        if (got.error != 0) return systemFailure("read", got.error);
+        if (got.bytes == 0) return {};
+        sink.append(buffer.data(), got.bytes);
     }
 }
 

@@ -2,36 +2,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
 #include "console.h"
-
-namespace {
-
-int descriptorOf(Stream stream) {
-    return stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO;
-}
-
-// Whether a read or write failed only because its stream was not ready:
-// some terminals, editors' consoles and Node.js parents hand over
-// non-blocking streams, which say so instead of waiting.
-bool notReady(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK;
-}
-
-// Waits, as Git does, until `fd` is ready for `events`. The stream's mode
-// is left alone: whoever handed it over shares it.
-Failure awaitReady(int fd, short events) {
-    pollfd polled{fd, events, 0};
-    while (::poll(&polled, 1, -1) < 0) {
-        if (errno != EINTR) return Failure::because(std::strerror(errno));
-    }
-    return {};
-}
-
-}  // namespace
+#include "posix_io.h"
 
 void prepareConsole() {
     // Without this a closed pipe behind standard output (`twigsweep | head`)
@@ -46,31 +21,14 @@ void prepareConsole() {
 }
 
 Failure write(Stream stream, std::string_view text) {
-    // A pipe or terminal may take less than everything at once; the rest
-    // follows at once, before anything else can be written.
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptorOf(stream), text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno == EPIPE) return {};
-        if (written < 0 && notReady(errno)) {
-            if (Failure waited = awaitReady(descriptorOf(stream), POLLOUT)) return waited;
-            continue;
-        }
-        if (written < 0) return Failure::because(std::strerror(errno));
-        if (written == 0) return Failure::because(std::strerror(EIO));
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
+    const int error = writeAll(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO, text);
+    // A reader that went away wanted no more.
+    if (error == 0 || error == EPIPE) return {};
+    return Failure::because(std::strerror(error));
 }
 
 Outcome<std::size_t> readInput(std::span<char> buffer) {
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (got >= 0) return succeed(static_cast<std::size_t>(got));
-        if (notReady(errno)) {
-            if (Failure waited = awaitReady(STDIN_FILENO, POLLIN)) return fail<std::size_t>(waited);
-            continue;
-        }
-        if (errno != EINTR) return fail<std::size_t>(Failure::because(std::strerror(errno)));
-    }
+    const ReadResult got = readSome(STDIN_FILENO, buffer);
+    if (got.error != 0) return fail<std::size_t>(Failure::because(std::strerror(got.error)));
+    return succeed(got.bytes);
 }

@@ -111,14 +111,16 @@ TEST(RunChild, SendsTheChildsErrorsToTheProgramsOwnOrNowhere) {
 
 TEST(RunChild, SetsTheCommandsVariablesOverTheInheritedOnes) {
     const ScratchFolder folder;
-    folder.setSearchPath(folder.absolute("bin"));
+    folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
     ::setenv("TWIGSWEEP_TEST_KEPT", "kept", 1);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-    folder.script("bin/env", R"(printf '%s|%s' "$LC_ALL" "$TWIGSWEEP_TEST_KEPT")");
+    // The block the child was given, not the shell's reading of it: a shell
+    // keeps the last of two copies of a name, a C program's getenv the first.
+    folder.script("bin/env", R"(tr '\0' '\n' < /proc/$$/environ | grep -E '^(LC_ALL|TWIGSWEEP_TEST_KEPT)=' | sort)");
     const ChildResult result = runChild({{"env"}, ChildOutput::capture, ChildErrors::inherit, {{"LC_ALL", "C"}}});
     ::unsetenv("LC_ALL");
     ::unsetenv("TWIGSWEEP_TEST_KEPT");
-    EXPECT_EQ(result.output, "C|kept");
+    EXPECT_EQ(result.output, "LC_ALL=C\nTWIGSWEEP_TEST_KEPT=kept\n");
 }
 
 TEST(RunChild, PutsBackTheDefaultForSigpipe) {

@@ -75,11 +75,13 @@ TEST(RunGit, ReturnsTheOutputWithItsLineEnds) {
 
 TEST(RunGit, AsksForGitsPlainUntranslatedForm) {
     const ScratchFolder folder;
-    fakeGit(folder, "printf '%s|%s\\n' \"$LC_ALL\" \"$(echo \"$@\" | grep -o 'color.branch=never')\"");
+    // What Git reads: the first LC_ALL of the block it was given.
+    fakeGit(folder, "printf '%s|%s\\n' \"$(tr '\\0' '\\n' < /proc/$$/environ | grep '^LC_ALL=' | tr '\\n' ' ')\" "
+                    "\"$(echo \"$@\" | grep -o 'color.branch=never')\"");
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     const Outcome<std::string> listed = runGit({"branch", "-vv"});
     ::unsetenv("LC_ALL");
-    EXPECT_EQ(listed.value, "C|color.branch=never\n");
+    EXPECT_EQ(listed.value, "LC_ALL=C |color.branch=never\n");
 }
 
 TEST(RunGit, FailsOnOutputThatEndsInsideALineWhateverGitsStatus) {

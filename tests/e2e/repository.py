@@ -76,8 +76,9 @@ class Sandbox:
         self.work = root / "work"
         self.environment = dict(base_environment(root), **(settings or {}))
 
-    def git(self, *words: str, cwd: Path | None = None, check: bool = True, stdin: str | None = None) -> str:
-        done = subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment, input=stdin,
+    def git(self, *words: str, cwd: Path | None = None, check: bool = True, stdin: str | None = None,
+            environment: dict | None = None) -> str:
+        done = subprocess.run(["git", *words], cwd=cwd or self.work, env=environment or self.environment, input=stdin,
                               capture_output=True, text=True, check=False)
         if check and done.returncode != 0:
             raise AssertionError(f"git {' '.join(words)} failed: {done.stderr}")

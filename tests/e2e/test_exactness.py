@@ -137,12 +137,16 @@ class ManyGoneBranches(SandboxTest):
         cases = [("GIT_CONFIG naming a missing file", {"GIT_CONFIG": str(self.box.root / "missing")}, None),
                  ("GIT_CONFIG naming another file", {"GIT_CONFIG": str(other)}, None),
                  ("git -c settings", {"GIT_CONFIG_PARAMETERS": parameters}, None),
+                 # C.UTF-8, which every glibc has, with LANGUAGE: Git answers in German.
                  ("a pager, another language", {"GIT_PAGER": "cat", "PAGER": "cat", "LANG": "de_DE.UTF-8",
-                                                "LC_ALL": "de_DE.UTF-8", "LANGUAGE": "de"}, None),
+                                                "LC_ALL": "C.UTF-8", "LANGUAGE": "de"}, None),
                  ("GIT_DIR and GIT_WORK_TREE", git_dir, self.box.work)]
         for what, variables, cwd in cases:
             with self.subTest(what):
-                self.assertRun(self.box.run("--show", cwd=cwd, environment=dict(self.box.environment, **variables)),
+                environment = dict(self.box.environment, **variables)
+                if "LANGUAGE" in variables and "entfernt]" not in self.box.git("branch", "-vv", environment=environment):
+                    self.skipTest("this Git has no German translation, so the language would change nothing")
+                self.assertRun(self.box.run("--show", cwd=cwd, environment=environment),
                                expected)
 
     def test_a_small_stack_and_a_large_environment_change_nothing(self):

@@ -166,7 +166,9 @@ class Report(SandboxTest):
         self.box.git("config", "color.ui", "always")
         self.box.git("config", "color.branch", "always")
         self.box.git("branch", "--quiet", "-D", "live", cwd=self.box.remote)
-        german = dict(self.box.environment, LANG="C.UTF-8", LANGUAGE="de")
+        # As a user with LANGUAGE=de sets it up; a C program reads the first
+        # LC_ALL of its environment, so the program's own must be the only one.
+        german = dict(self.box.environment, LC_ALL="C.UTF-8", LANG="C.UTF-8", LANGUAGE="de")
         # The user's own listing is translated and coloured ...
         translated = subprocess.run(["git", "branch", "-vv"], cwd=self.box.work, env=german,
                                     capture_output=True, text=True, check=True).stdout
