@@ -64,15 +64,21 @@ def elf_facts(program: Path) -> dict:
     }
 
 
-def functions_calling(objdump: str, program: Path, callee: str) -> set:
-    """The functions of `program` (with its symbols) that call `callee`."""
+def functions_with(objdump: str, program: Path, instruction: str) -> set:
+    """The functions of `program` (with its symbols) that hold an
+    instruction matching the pattern `instruction`."""
     functions, function = set(), ""
     for line in run([objdump, "-d", "--no-show-raw-insn", "-C", str(program)]).stdout.splitlines():
         if header := re.match(r"^[0-9a-f]+ <(.*)>:$", line):
             function = header.group(1)
-        elif re.search(rf"\s(call|bl)\s.*<{re.escape(callee)}>", line):
+        elif re.search(instruction, line):
             functions.add(function)
     return functions
+
+
+def functions_calling(objdump: str, program: Path, callee: str) -> set:
+    """The functions of `program` (with its symbols) that call `callee`."""
+    return functions_with(objdump, program, rf"\s(call|bl)\s.*<{re.escape(callee)}>")
 
 
 def validate_manifest(manifest: Path, schema: str) -> subprocess.CompletedProcess:
@@ -152,6 +158,15 @@ class Release(unittest.TestCase):
                 self.assertEqual(run([objdump, "-t", str(shipped)]).stdout.count("__stack_chk_fail"), 0)
                 checked = functions_calling(objdump, linked, "__stack_chk_fail")
                 self.assertLessEqual({"main", "runChild(ChildCommand const&)"}, checked)
+                # README names no CET and no BTI: the C library is not
+                # marked for them, so the program is not, and the system
+                # turns neither on. On ARM its own functions sign their
+                # return addresses.
+                notes = run(["readelf", "-nW", str(shipped)]).stdout
+                self.assertNotRegex(notes, r"IBT|SHSTK|BTI|PAC")
+                if machine == "aarch64":
+                    signing = functions_with(objdump, linked, r"\spaciasp")
+                    self.assertLessEqual({"main", "runChild(ChildCommand const&)"}, signing)
 
     def test_the_windows_program_has_aslr_dep_and_the_stack_protector(self):
         with zipfile.ZipFile(self.file("twigsweep-{v}-x86_64-windows.zip")) as unpacked:

@@ -35,7 +35,9 @@ class CacheFolder(unittest.TestCase):
     def test_makes_the_folder_with_every_missing_parent(self):
         for cache_home, expected in [(None, self.home / ".cache"), ("", self.home / ".cache"),
                                      ("relative/cache", self.home / ".cache"),
-                                     (str(self.root / "new" / "cache"), self.root / "new" / "cache")]:
+                                     (str(self.root / "new" / "cache"), self.root / "new" / "cache"),
+                                     # A backslash that dash's echo would turn into a tab.
+                                     (str(self.root / "x\\tq"), self.root / "x\\tq")]:
             with self.subTest(XDG_CACHE_HOME=cache_home):
                 folder = expected / "twigsweep" / "git"
                 self.assertEqual(self.run_tool(cache_home), (0, f"{folder}\n", ""))
@@ -48,8 +50,10 @@ class CacheFolder(unittest.TestCase):
                                  "or set XDG_CACHE_HOME to a folder that is\n"))
 
     def test_refuses_a_cache_that_is_a_file(self):
-        (self.root / "file").write_text("")
-        self.assertRefused(str(self.root / "file"))
+        for name in ["file", "x\\tq"]:
+            with self.subTest(name=name):
+                (self.root / name).write_text("")
+                self.assertRefused(str(self.root / name))
 
     def test_refuses_a_folder_it_cannot_write_to(self):
         cache = self.root / "cache" / "twigsweep" / "git"
