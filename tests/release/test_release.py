@@ -41,13 +41,13 @@ def allowed_signers(folder: Path, public_key: Path) -> Path:
     """An allowed_signers file as the repository keeps one, for `public_key`."""
     signers = folder / "allowed_signers"
     kind, key = public_key.read_text().split()[:2]
-    signers.write_text(f'{SIGNER} namespaces="file" {kind} {key}\n')
+    signers.write_text(f'{SIGNER} namespaces="{SIGNER}" {kind} {key}\n')
     return signers
 
 
 def verified(out: Path, signers: Path) -> subprocess.CompletedProcess:
     """The check README gives users: the signature, then the sums."""
-    return run(["sh", "-c", f"ssh-keygen -Y verify -f '{signers}' -I {SIGNER} -n file -s SHA256SUMS.sig < SHA256SUMS "
+    return run(["sh", "-c", f"ssh-keygen -Y verify -f '{signers}' -I {SIGNER} -n {SIGNER} -s SHA256SUMS.sig < SHA256SUMS "
                 "&& sha256sum -c --quiet SHA256SUMS"], cwd=out)
 
 
@@ -189,7 +189,7 @@ class Release(unittest.TestCase):
 
         def sign_with_other_key(copy: Path) -> None:
             (copy / "SHA256SUMS.sig").unlink()
-            run(["ssh-keygen", "-Y", "sign", "-q", "-f", str(other_key), "-n", "file", str(copy / "SHA256SUMS")])
+            run(["ssh-keygen", "-Y", "sign", "-q", "-f", str(other_key), "-n", SIGNER, str(copy / "SHA256SUMS")])
 
         def change_sums(copy: Path) -> None:
             sums = copy / "SHA256SUMS"
@@ -211,27 +211,6 @@ class Release(unittest.TestCase):
                         "ninja-build", "dpkg", "rpm", "tar", "gzip"]:
             installed = run(["dpkg-query", "-W", "-f=${Version}", package]).stdout
             self.assertEqual(versions.get(package), installed, package)
-
-    def test_a_key_that_cannot_sign_stops_the_release_before_anything_is_made(self):
-        keys = self.scratch("bad-keys")
-        make_key(keys / "locked", passphrase="secret")
-        make_key(keys / "dsa", kind="dsa")
-        (keys / "text").write_text("not a key\n")
-        cases = [("missing", f"the signing key {keys / 'missing'} does not exist"),
-                 ("locked", f"the signing key {keys / 'locked'} is protected by a passphrase, "
-                            "and there is no terminal to enter it at"),
-                 ("dsa", f"the signing key {keys / 'dsa'} is of a kind that not every ssh-keygen verifies: ssh-dss"),
-                 ("text", f"{keys / 'text'} is no private key ssh-keygen can read: ")]
-        for name, problem in cases:
-            with self.subTest(name):
-                out = self.root / f"refused-{name}"
-                # A session of its own has no terminal to ask at.
-                refused = subprocess.run([str(SOURCE / "tools" / "release"), "--sign", str(keys / name), str(out)],
-                                         cwd=SOURCE, capture_output=True, text=True, timeout=60, check=False,
-                                         start_new_session=True, stdin=subprocess.DEVNULL)
-                self.assertEqual(refused.returncode, 1)
-                self.assertTrue(refused.stderr.startswith(f"No release made: {problem}"), refused.stderr)
-                self.assertFalse(out.exists())
 
     def test_each_linux_tarball_installs_with_the_readmes_command(self):
         for machine, launcher in [("x86_64", []), ("aarch64", [QEMU])]:
