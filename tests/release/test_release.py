@@ -104,6 +104,9 @@ class Release(unittest.TestCase):
                     str(cls.out)], cwd=SOURCE)
         if made.returncode != 0:
             raise AssertionError("tools/release failed:\n" + made.stdout + made.stderr)
+        # For CI, which makes the release again elsewhere and compares.
+        if keep := os.environ.get("TWIGSWEEP_RELEASE_KEEP"):
+            shutil.copytree(cls.out, keep)
         cls.version = VERSION
         cls.commit_day = run(["git", "log", "-1", "--format=%cd", "--date=format-local:%Y-%m-%d"], cwd=SOURCE,
                              env=dict(os.environ, TZ="UTC")).stdout.strip()
