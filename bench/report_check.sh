@@ -1,8 +1,9 @@
 #!/bin/bash
 # The listing of local branches that decides the report after the
 # deletions: its cost at 10,000 gone branches, 1,000 of which Git refuses
-# to delete (their commits are merged nowhere), beside the whole run; and
-# --show, which deletes nothing and so never makes it.
+# to delete (their commits are merged nowhere), with all of them still
+# there and with the 1,000 left, beside one of the 10,000 deletions a run
+# makes; and --show, which deletes nothing and so never makes it.
 # usage: bench/report_check.sh PROGRAM RESULTS_FOLDER
 set -euo pipefail
 program=$(realpath "$1")
@@ -23,12 +24,15 @@ seq -f "gone/%05g" 1 10000 > "$folder/names"
 # Every tenth branch holds the unmerged commit: 1,000 refusals.
 awk -v unmerged="$unmerged" '{ print "update refs/heads/" $0 " " (NR % 10 == 0 ? unmerged : "HEAD") }' \
     "$folder/names" > "$folder/refs"
-sed 's|.*|[branch "&"]\n\tremote = origin\n\tmerge = refs/heads/&|' "$folder/names" >> .git/config
+# The upstream sections of the branches named on standard input.
+sections() { sed 's|.*|[branch "&"]\n\tremote = origin\n\tmerge = refs/heads/&|'; }
+cp .git/config "$folder/config.base"
+sections < "$folder/names" >> .git/config
 git update-ref --stdin < "$folder/refs"
 cp .git/config "$folder/config.saved"
 restore="cp '$folder/config.saved' .git/config && git update-ref --stdin < '$folder/refs'"
 
-listing="git -c color.branch=never for-each-ref --format=%(refname) refs/heads/"
+listing="git -c color.branch=never for-each-ref --format='%(refname)' refs/heads/"
 
 echo "== the listing that decides the report, 10,000 branches"
 hyperfine --style basic --warmup 3 --runs 30 --export-json "$results/report-check-10000.json" \
@@ -40,12 +44,15 @@ hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/report-chec
     -n "twigsweep --show" "$program --show"
 
 echo
-echo "== the whole run: --all deletes 9,000 branches, Git refuses 1,000"
-hyperfine --style basic --warmup 0 --runs 3 --export-json "$results/report-check-run.json" --prepare "$restore" \
-    -n "twigsweep --all" "printf 'y\\n' | $program --all > /dev/null 2>&1"
+echo "== beside it, one deletion as the run makes 10,000 of them"
+hyperfine --style basic --warmup 1 --runs 15 --export-json "$results/report-check-deletion.json" \
+    --prepare "$restore" -n "git branch -d -- gone/00001" "git branch -d -- gone/00001"
 
 echo
-echo "== the listing as the run makes it, with the 1,000 refused branches left"
-printf 'y\n' | "$program" --all 2>/dev/null | tail -n 2
+echo "== the listing with the 1,000 refused branches left"
+# As the run leaves them: Git removes a deleted branch's section too.
+awk '$3 == "HEAD" { print "delete " $2 }' "$folder/refs" | git update-ref --stdin
+cp "$folder/config.base" .git/config
+awk 'NR % 10 == 0' "$folder/names" | sections >> .git/config
 hyperfine --style basic --warmup 3 --runs 30 --export-json "$results/report-check-1000.json" \
     -n "the listing, 1,000 branches" "$listing"
