@@ -145,12 +145,20 @@ TEST(InWorkTree, AnswersFromGitsLastLineAndKeepsItsReasonWhereItGivesNoAnswer) {
     }
 }
 
-TEST(InWorkTree, NamesAGitThatCannotBeFoundOrStarted) {
+TEST(InWorkTree, NamesAGitThatCannotBeFound) {
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
     const WorkTreeCheck missing = GitProcesses().inWorkTree();
     EXPECT_EQ(missing.place, WorkTreePlace::noGit);
     EXPECT_EQ(missing.failure.text(), "executable file \"git\" not found in the executable search path");
+}
+
+TEST(InWorkTree, NamesAGitThatCannotBeStarted) {
+    if (std::string_view(DESCRIPTOR_PROBE).empty()) {
+        GTEST_SKIP() << "an emulator starts the program itself, and can tell a failed start only as exit status 127";
+    }
+    const ScratchFolder folder;
+    folder.setSearchPath(folder.absolute("bin"));
     // Executable, but no program the system can start.
     std::ofstream(folder.script("bin/git", ""), std::ios::trunc) << "\x7f" "ELF garbage";
     const WorkTreeCheck unstartable = GitProcesses().inWorkTree();

@@ -266,7 +266,11 @@ class Faults(unittest.TestCase):
             return "(b) status 0 with no ending"
         return ""
 
-    def run_all(self, dialogue: Dialogue, faults: list, clean: Outcome, before: list, tally: Counter) -> list:
+    def run_all(self, dialogue: Dialogue, faults: list, clean: Outcome, before: list, tally: Counter,
+                settled: set | None = None) -> list:
+        """Runs `faults` in `dialogue` and gives the rules they broke. The
+        faults whose run ended, or came out as the clean one, go into
+        `settled` when it is given."""
         broken = []
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
             results = pool.map(lambda fault: (fault, self.run_once(dialogue, fault)), faults)
@@ -276,6 +280,9 @@ class Faults(unittest.TestCase):
                     tally[(kind, fault.label, "as the clean run")] += 1
                 else:
                     tally[(kind, fault.label, f"status {outcome.run.status}")] += 1
+                if settled is not None and ((outcome.run, outcome.branches) == (clean.run, clean.branches)
+                                            or outcome.run.status != 0):
+                    settled.add(fault.strace)
                 rule = self.check(dialogue, fault, clean, before, outcome)
                 if rule:
                     broken.append(f"{dialogue.name}, {fault.label} ({' '.join(fault.strace) or fault.git_action}): "
@@ -286,12 +293,23 @@ class Faults(unittest.TestCase):
         system_tally = Counter()
         git_tally = Counter()
         broken = []
+        # Every dialogue makes the same calls as "list only" up to the list,
+        # so a fault there that ended that run, or left it as the clean one,
+        # does the same in every other; only the rest are run again there.
+        settled = set()
         for dialogue in DIALOGUES:
             with self.subTest(dialogue=dialogue.name):
                 clean = self.run_once(dialogue, Fault("clean"))
                 before = Sandbox(self.template).branches()
                 faults = self.faults_for(self.occurrences(dialogue, clean))
-                broken += self.run_all(dialogue, faults, clean, before, system_tally)
+                if dialogue.name == "list only":
+                    broken += self.run_all(dialogue, faults, clean, before, system_tally, settled)
+                else:
+                    if not dialogue.closed_input:
+                        system_tally[("", "settled by the list-only runs", "not run again")] += sum(
+                            fault.strace in settled for fault in faults)
+                        faults = [fault for fault in faults if fault.strace not in settled]
+                    broken += self.run_all(dialogue, faults, clean, before, system_tally)
                 if dialogue.name in ("a selection, then y", "--all --force"):
                     git_faults = [Fault(f"{command} {what}", git_words=words, git_action=action,
                                         retried=what == "starts late")
@@ -312,7 +330,7 @@ def summary(title: str, tally: Counter) -> str:
     faults = {}
     for (_, label, outcome), count in sorted(tally.items()):
         faults.setdefault(label, []).append(f"{count} {outcome}")
-    total = sum(tally.values())
+    total = sum(count for (kind, _, _), count in tally.items() if kind)
     return f"\n{title}: {total} runs\n" + "".join(f"  {label}: {', '.join(outcomes)}\n"
                                                   for label, outcomes in faults.items())
 
