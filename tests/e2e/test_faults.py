@@ -24,7 +24,7 @@ from collections import Counter
 from dataclasses import dataclass
 from pathlib import Path
 
-from repository import PROGRAM, Run, Sandbox, base_environment, build_standard_clone, program
+from repository import CANCELLED, NOTHING, PROGRAM, TIP, Run, Sandbox, base_environment, build_standard_clone, program
 
 STRACE = shutil.which("strace")
 
@@ -70,6 +70,7 @@ FAILURE_LINE = re.compile(r"^(Error: |Output failed: |Input failed: |Fetch faile
 LISTED = re.compile(r"^ +\d+\) (\S+)")
 FINAL = re.compile(r"^  - (\S+)$")
 NOT_DELETED_HEADING = "Done, but these branches could not be deleted:"
+ENDINGS = (CANCELLED, NOTHING)
 
 
 @dataclass(frozen=True)
@@ -205,6 +206,7 @@ class Faults(unittest.TestCase):
         faults = []
         for call, number, descriptor in occurrences:
             user_stream = descriptor in (0, 1, 2)
+            error_stream_write = call == "write" and descriptor == 2
             if call in USER_STREAM_ERRORS:
                 errors = USER_STREAM_ERRORS[call] if user_stream else PIPE_ERRORS.get(call, [])
             else:
@@ -214,12 +216,12 @@ class Faults(unittest.TestCase):
                 # the program must neither spin nor take it for written.
                 faults.append(Fault("write takes nothing", ("-e", "trace=write", "-e",
                                                             f"inject=write:retval=0:when={number}"),
-                                    failure_line_lost=descriptor == 2))
+                                    failure_line_lost=error_stream_write))
             for error in errors:
                 injection = ("-e", f"trace={call}", "-e", f"inject={call}:error={error}:when={number}")
                 faults.append(Fault(f"{call} {error}", injection,
                                     retried=error in RETRIED or (user_stream and error == "EAGAIN"),
-                                    failure_line_lost=call == "write" and descriptor == 2))
+                                    failure_line_lost=error_stream_write))
                 if user_stream and error == "EAGAIN":
                     # The wait that follows, failed once.
                     for poll_error in POLL_ERRORS:
@@ -228,7 +230,7 @@ class Faults(unittest.TestCase):
                                              f"inject={call}:error=EAGAIN:when={number}", "-e",
                                              f"inject=poll:error={poll_error}:when=1"),
                                             retried=poll_error in RETRIED,
-                                            failure_line_lost=call == "write" and descriptor == 2))
+                                            failure_line_lost=error_stream_write))
         return faults
 
     def check(self, dialogue: Dialogue, fault: Fault, clean: Outcome, before: list, outcome: Outcome) -> str:
@@ -242,7 +244,7 @@ class Faults(unittest.TestCase):
             return f"(a) deleted what was not chosen: {sorted(deleted - chosen)}"
         if run.status < 0 or run.status > 2 or "terminate called" in run.error:
             return f"(d) ended by a signal or an abort: status {run.status}"
-        if fault.retried and (run, outcome.branches) != (clean.run, clean.branches):
+        if fault.retried and outcome != clean:
             return "(e) not the clean run"
         if run.status != 0:
             # Not always the last line: a Git whose end was lost may still write.
@@ -256,7 +258,7 @@ class Faults(unittest.TestCase):
         final = {match.group(1) for match in map(FINAL.match, lines) if match}
         if "Done.\n" in run.output or NOT_DELETED_HEADING in lines:
             not_deleted = set(lines[lines.index(NOT_DELETED_HEADING) + 1:]) if NOT_DELETED_HEADING in lines else set()
-            not_deleted.discard(TIP_LINE)
+            not_deleted.discard(TIP.rstrip("\n"))
             if not_deleted != final & set(outcome.branches):
                 return (f"(b) the report names {sorted(not_deleted)} as not deleted; "
                         f"left: {sorted(final & set(outcome.branches))}")
@@ -275,13 +277,10 @@ class Faults(unittest.TestCase):
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
             results = pool.map(lambda fault: (fault, self.run_once(dialogue, fault)), faults)
             for fault, outcome in results:
-                kind = fault.label.split()[0]
-                if (outcome.run, outcome.branches) == (clean.run, clean.branches):
-                    tally[(kind, fault.label, "as the clean run")] += 1
-                else:
-                    tally[(kind, fault.label, f"status {outcome.run.status}")] += 1
-                if settled is not None and ((outcome.run, outcome.branches) == (clean.run, clean.branches)
-                                            or outcome.run.status != 0):
+                as_clean = outcome == clean
+                tally[(fault.label.split()[0], fault.label,
+                       "as the clean run" if as_clean else f"status {outcome.run.status}")] += 1
+                if settled is not None and (as_clean or outcome.run.status != 0):
                     settled.add(fault.strace)
                 rule = self.check(dialogue, fault, clean, before, outcome)
                 if rule:
@@ -320,9 +319,6 @@ class Faults(unittest.TestCase):
         print(summary("Git faults", git_tally))
         self.assertEqual(broken, [], "\n".join(broken))
 
-
-TIP_LINE = "Tip: without --force, Git only deletes branches it considers safe."
-ENDINGS = ("Cancelled, nothing was deleted.\n", "Nothing to delete (current branch will not be deleted).\n")
 
 
 def summary(title: str, tally: Counter) -> str:

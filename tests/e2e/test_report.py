@@ -94,12 +94,12 @@ class WorkTreeCheck(SandboxTest):
         planted = self.box.work / "git"
         planted.write_text(f"#!/bin/sh\n: > '{marker}'\necho true\n")
         planted.chmod(stat.S_IRWXU)
-        for path, entry in [(f".:{os.environ['PATH']}", "./git"), (f":{os.environ['PATH']}", "./git")]:
+        for path in [f".:{os.environ['PATH']}", f":{os.environ['PATH']}"]:
             with self.subTest(path=path):
                 environment = dict(self.box.environment, PATH=path)
                 self.assertRun(self.box.run("--show", environment=environment), "",
                                'Git could not be found or started: executable file "git" found only through the '
-                               f'relative search path entry for {entry}, which is never started\n', 1)
+                               'relative search path entry for ./git, which is never started\n', 1)
                 self.assertFalse(marker.exists())
 
     def test_runs_from_a_subfolder_of_the_work_tree(self):

@@ -21,6 +21,8 @@ sys.path.insert(0, str(SOURCE / "tests" / "windows"))
 from repository import base_environment, build_standard_clone, listing  # noqa: E402
 from wine import WINE, WINESERVER  # noqa: E402
 
+from signing_keys import SIGNER, allowed_signers, make_key  # noqa: E402
+
 SCHEMAS = Path(__file__).resolve().parent / "schemas"
 QEMU = "/usr/bin/qemu-aarch64"
 
@@ -30,21 +32,6 @@ def run(command, **options) -> subprocess.CompletedProcess:
 
 
 VERSION = os.environ.get("TWIGSWEEP_VERSION", "")
-SIGNER = "twigsweep-release"
-
-
-def make_key(path: Path, kind: str = "ed25519", passphrase: str = "") -> None:
-    subprocess.run(["ssh-keygen", "-q", "-t", kind, "-N", passphrase, "-C", "", "-f", str(path)], check=True)
-
-
-def allowed_signers(folder: Path, public_key: Path) -> Path:
-    """An allowed_signers file as the repository keeps one, for `public_key`."""
-    signers = folder / "allowed_signers"
-    kind, key = public_key.read_text().split()[:2]
-    signers.write_text(f'{SIGNER} namespaces="{SIGNER}" {kind} {key}\n')
-    return signers
-
-
 def verified(out: Path, signers: Path) -> subprocess.CompletedProcess:
     """The check README gives users: the signature, then the sums."""
     return run(["sh", "-c", f"ssh-keygen -Y verify -f '{signers}' -I {SIGNER} -n {SIGNER} -s SHA256SUMS.sig < SHA256SUMS "

@@ -15,9 +15,10 @@ from contextlib import ExitStack
 from pathlib import Path
 from unittest import mock
 
+from signing_keys import SIGNER, allowed_signers, make_key
+
 SOURCE = Path(os.environ.get("TWIGSWEEP_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 RELEASE = SOURCE / "tools" / "release"
-NAMESPACE = "twigsweep-release"
 
 
 def load_release():
@@ -25,11 +26,6 @@ def load_release():
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
     loader.exec_module(module)
     return module
-
-
-def make_key(path: Path, kind: str = "ed25519", passphrase: str = "") -> Path:
-    subprocess.run(["ssh-keygen", "-q", "-t", kind, "-N", passphrase, "-C", "", "-f", str(path)], check=True)
-    return path
 
 
 @unittest.skipUnless(shutil.which("ssh-keygen") and shutil.which("ssh-agent"),
@@ -67,14 +63,11 @@ class Signing(unittest.TestCase):
                            stderr=subprocess.DEVNULL)
         return str(socket)
 
-    def verifies(self, signed: Path, public: Path, namespace: str = NAMESPACE) -> bool:
-        kind, key = public.read_text().split()[:2]
-        signers = self.root / "allowed_signers"
-        signers.write_text(f'twigsweep-release namespaces="{NAMESPACE}" {kind} {key}\n')
+    def verifies(self, signed: Path, public: Path, namespace: str = SIGNER) -> bool:
+        signers = allowed_signers(self.root, public)
         with open(signed, "rb") as data:
-            return subprocess.run(["ssh-keygen", "-Y", "verify", "-f", str(signers), "-I", "twigsweep-release", "-n",
-                                   namespace, "-s", f"{signed}.sig"], stdin=data, capture_output=True,
-                                  check=False).returncode == 0
+            return subprocess.run(["ssh-keygen", "-Y", "verify", "-f", str(signers), "-I", SIGNER, "-n", namespace,
+                                   "-s", f"{signed}.sig"], stdin=data, capture_output=True, check=False).returncode == 0
 
     def test_every_way_a_maintainer_keeps_the_key_signs(self):
         plain = make_key(self.root / "plain")
