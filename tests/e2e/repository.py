@@ -53,6 +53,15 @@ def quoted(text: str) -> str:
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def write_user_config(home: Path) -> None:
+    """The configuration of the test user in `home`: `main` for new
+    repositories, and no automatic maintenance. Git 2.46 and later run it
+    detached after a push, a commit or a fetch, so it would still be writing
+    into a repository that a test copies or compares."""
+    (home / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n"
+                                     "[maintenance]\n\tauto = false\n[receive]\n\tautogc = false\n")
+
+
 def by_bytes(names):
     return sorted(names, key=lambda name: name.encode())
 
@@ -155,7 +164,7 @@ def start_clone(root: Path, settings: dict | None = None) -> Sandbox:
     """A bare remote and a clone of it in `root`, with one commit on main, pushed."""
     box = Sandbox(root, settings)
     root.mkdir(parents=True, exist_ok=True)
-    (root / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n")
+    write_user_config(root)
     box.git("init", "--quiet", "--bare", str(box.remote), cwd=root)
     box.git("clone", "--quiet", str(box.remote), str(box.work), cwd=root)
     box.git("commit", "--quiet", "--allow-empty", "-m", "first")

@@ -13,7 +13,7 @@ import unittest
 from pathlib import Path
 
 from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, final_list, listing, set_upstreams,
-                        transcript)
+                        transcript, write_user_config)
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
 from wine import WINE, windows_path, wine_environment
 
@@ -48,7 +48,7 @@ class Repositories(Sandbox):
 
     def build(self) -> None:
         self.root.mkdir(parents=True, exist_ok=True)
-        (self.root / ".gitconfig").write_text("[init]\n\tdefaultBranch = main\n")
+        write_user_config(self.root)
         self.git("init", "--quiet", str(self.source), cwd=self.root)
         self.git("commit", "--quiet", "--allow-empty", "-m", "first", cwd=self.source)
         first = self.git("rev-parse", "HEAD", cwd=self.source).strip()
