@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "descriptor_probe_path.h"
 #include "scratch_folder.h"
 #include "swapped_descriptor.h"
 
@@ -61,11 +62,11 @@ std::string inheritableDescriptors() {
 }
 
 TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndOnlyTheDescriptorsItWasHanded) {
-    if (std::string_view(DESCRIPTOR_PROBE).empty()) GTEST_SKIP() << "the probe is built for another machine";
+    if (std::string_view(descriptorProbePath).empty()) GTEST_SKIP() << "the probe is built for another machine";
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
     std::filesystem::create_directories(folder.root() / "bin");
-    std::filesystem::copy_file(DESCRIPTOR_PROBE, folder.root() / "bin/probe");
+    std::filesystem::copy_file(descriptorProbePath, folder.root() / "bin/probe");
     // Typed input waiting on the program's own standard input must not
     // reach the child.
     int input[2];
@@ -145,7 +146,7 @@ bool inSignalSet(const std::string& status, const std::string& field, int signal
 }
 
 TEST(RunChild, HandsOnTheSignalsTheCallerIgnoredOrBlocked) {
-    if (std::string_view(DESCRIPTOR_PROBE).empty()) GTEST_SKIP() << "an emulator shows its own signal state";
+    if (std::string_view(descriptorProbePath).empty()) GTEST_SKIP() << "an emulator shows its own signal state";
     const ScratchFolder folder;
     folder.setSearchPath("/usr/bin:/bin");
     // As under `nohup`, and with SIGUSR1 blocked the way a caller may hand

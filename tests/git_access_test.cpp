@@ -1,5 +1,6 @@
 #include "git_access.h"
 #include "child_process.h"
+#include "descriptor_probe_path.h"
 #include "scratch_folder.h"
 #include "swapped_descriptor.h"
 #include "text.h"
@@ -154,7 +155,7 @@ TEST(InWorkTree, NamesAGitThatCannotBeFound) {
 }
 
 TEST(InWorkTree, NamesAGitThatCannotBeStarted) {
-    if (std::string_view(DESCRIPTOR_PROBE).empty()) {
+    if (std::string_view(descriptorProbePath).empty()) {
         GTEST_SKIP() << "an emulator starts the program itself, and can tell a failed start only as exit status 127";
     }
     const ScratchFolder folder;

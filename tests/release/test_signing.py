@@ -8,6 +8,7 @@ import importlib.util
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -101,6 +102,9 @@ class Signing(unittest.TestCase):
         out = self.root / "out"
         environment = {key: value for key, value in os.environ.items()
                        if key not in ("SSH_AUTH_SOCK", "SSH_ASKPASS", "DISPLAY")}
+        # Its "env python3" finds the Python that runs this test first, not
+        # a version manager's launcher, which would cost more than the run.
+        environment["PATH"] = os.pathsep.join([os.path.dirname(sys.executable), environment.get("PATH", "")])
         done = subprocess.run([*as_user, str(self.root / "release"), *arguments, str(out)], cwd=self.root,
                               env=dict(environment, **(settings or {})), capture_output=True, text=True, timeout=60,
                               check=False, start_new_session=True, stdin=subprocess.DEVNULL)

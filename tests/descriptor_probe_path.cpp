@@ -1,0 +1,3 @@
+#include "descriptor_probe_path.h"
+
+const char* const descriptorProbePath = DESCRIPTOR_PROBE;
