@@ -74,6 +74,16 @@ def set_upstreams(work: Path, upstreams) -> None:
             config.write(f'[branch {quoted(name)}]\n\tremote = {remote}\n\tmerge = {quoted(merge)}\n')
 
 
+def point_origin_at(work: Path, remote: Path) -> None:
+    """Sets the URL of the clone's one remote, as `git remote set-url origin`
+    would, straight in its configuration (a copy of a clone needs it for
+    every test)."""
+    config = work / ".git" / "config"
+    lines = config.read_text(encoding="utf-8").splitlines(keepends=True)
+    config.write_text("".join(f"\turl = {quoted(str(remote))}\n" if line.startswith("\turl = ") else line
+                              for line in lines), encoding="utf-8")
+
+
 class Sandbox:
     """A temporary folder holding a bare "remote" and a clone "work" of it.
     `settings` are environment variables on top of the base ones, for Git
@@ -101,8 +111,11 @@ class Sandbox:
         return self.git("rev-parse", "--short", f"refs/heads/{branch}").strip()
 
     def deleted(self, names) -> str:
-        """Git's own lines for deleting `names`."""
-        return "".join(f"Deleted branch {name} (was {self.short_hash(name)}).\n" for name in names)
+        """Git's own lines for deleting `names`, their hashes abbreviated as
+        Git abbreviates them there, asked of Git at once."""
+        records = self.git("for-each-ref", "--format=%(refname:lstrip=2)%00%(objectname:short)", "refs/heads/")
+        hashes = dict(record.split("\0") for record in records.split("\n") if record)
+        return "".join(f"Deleted branch {name} (was {hashes[name]}).\n" for name in names)
 
     def refusal(self, name: str) -> str:
         """What this Git says when it refuses to delete the unmerged branch
@@ -186,25 +199,34 @@ def build_standard_clone(root: Path, settings: dict | None = None) -> None:
     box.git("push", "--quiet", "origin", "--delete", *GONE)
 
 
+# The standard clones made in this process, by their settings, each with
+# the folder that holds it until the process ends. Tests only copy them.
+_templates: dict = {}
+
+
+def standard_template(settings: dict) -> Path:
+    """The standard clone made with `settings`, made once for every test
+    class of a suite that asks for the same."""
+    key = tuple(sorted(settings.items()))
+    if key not in _templates:
+        root = tempfile.TemporaryDirectory(prefix="twigsweep-template-")
+        build_standard_clone(Path(root.name) / "sandbox", settings)
+        _templates[key] = root
+    return Path(_templates[key].name) / "sandbox"
+
+
 class SandboxTest(unittest.TestCase):
     """Gives each test its own copy of the standard clone, made with the
     class's `settings` in the environment."""
 
     template: Path
-    _template_root: tempfile.TemporaryDirectory
     settings: dict = {}
 
     @classmethod
     def setUpClass(cls):
         if not PROGRAM:
             raise unittest.SkipTest("TWIGSWEEP names no program")
-        cls._template_root = tempfile.TemporaryDirectory(prefix="twigsweep-template-")
-        cls.template = Path(cls._template_root.name) / "sandbox"
-        build_standard_clone(cls.template, cls.settings)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._template_root.cleanup()
+        cls.template = standard_template(cls.settings)
 
     def setUp(self):
         self.box = self.fresh_box()
@@ -216,7 +238,7 @@ class SandboxTest(unittest.TestCase):
         root = Path(folder.name) / "sandbox"
         shutil.copytree(self.template, root, symlinks=True)
         box = Sandbox(root, self.settings)
-        box.git("remote", "set-url", "origin", str(box.remote))
+        point_origin_at(box.work, box.remote)
         return box
 
     def assertRun(self, run: Run, output: str, error: str = "", status: int = 0):

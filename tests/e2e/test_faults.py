@@ -24,7 +24,7 @@ from collections import Counter
 from dataclasses import dataclass
 from pathlib import Path
 
-from repository import CANCELLED, NOTHING, PROGRAM, TIP, Run, Sandbox, base_environment, build_standard_clone, program
+from repository import CANCELLED, NOTHING, PROGRAM, TIP, Run, Sandbox, base_environment, program, standard_template
 
 STRACE = shutil.which("strace")
 
@@ -135,17 +135,10 @@ class Faults(unittest.TestCase):
             raise unittest.SkipTest("TWIGSWEEP names no program")
         if not STRACE:
             raise unittest.SkipTest("strace is not installed (Debian package strace; tools/test installs it)")
-        cls._root = tempfile.TemporaryDirectory(prefix="twigsweep-faults-")
-        cls.template = Path(cls._root.name) / "sandbox"
-        build_standard_clone(cls.template)
         probe = subprocess.run([STRACE, "-o", "/dev/null", "true"], capture_output=True, text=True, check=False)
         if probe.returncode != 0:
-            cls._root.cleanup()
             raise unittest.SkipTest(f"strace cannot trace here: {probe.stderr.strip()}")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls._root.cleanup()
+        cls.template = standard_template({})
 
     def environment(self, root: Path) -> dict:
         # A short search path keeps the look-ups, and so the runs, few.
