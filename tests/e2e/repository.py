@@ -107,9 +107,6 @@ class Sandbox:
         return subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment,
                               capture_output=True, check=False).returncode == 0
 
-    def short_hash(self, branch: str) -> str:
-        return self.git("rev-parse", "--short", f"refs/heads/{branch}").strip()
-
     def deleted(self, names) -> str:
         """Git's own lines for deleting `names`, their hashes abbreviated as
         Git abbreviates them there, asked of Git at once."""

@@ -55,7 +55,7 @@ class Terminal:
 class TypedAnswers(SandboxTest):
     def test_a_person_selects_and_confirms(self):
         merged = ["Upper", "merged-b"]
-        hashes = {name: self.box.short_hash(name) for name in merged}
+        git_said = self.box.deleted(merged)
         terminal = Terminal([], self.box.work, self.box.environment)
         terminal.wait_for("Selection: ")
         terminal.type("4,1\r")
@@ -67,7 +67,7 @@ class TypedAnswers(SandboxTest):
                          listing() + "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n"
                          "Selection: 4,1\n\nThe following branches will be deleted:\n  - Upper\n  - merged-b\n\n"
                          "Really delete? (y/N): y\n\nDeleting branches...\n"
-                         + "".join(f"Deleted branch {name} (was {hashes[name]}).\n" for name in merged) + "Done.\n")
+                         + git_said + "Done.\n")
         self.assertNotIn("merged-b", self.box.branches())
 
     def test_a_person_changes_their_mind(self):

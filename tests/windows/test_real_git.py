@@ -12,8 +12,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, final_list, listing, set_upstreams,
-                        transcript, write_user_config)
+from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, final_list, listing, point_origin_at,
+                        set_upstreams, transcript, write_user_config)
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
 from wine import WINE, windows_path, wine_environment
 
@@ -75,7 +75,7 @@ class Repositories(Sandbox):
     def copy_to(self, root: Path) -> "Repositories":
         shutil.copytree(self.root, root, symlinks=True)
         copy = Repositories(root)
-        copy.git("remote", "set-url", "origin", str(copy.remote))
+        point_origin_at(copy.work, copy.remote)
         return copy
 
 
