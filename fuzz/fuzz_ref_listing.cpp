@@ -1,10 +1,12 @@
 // Holds goneByRefs against a second reading of any ref listing, made
-// another way: the listing cut at every NUL, where the pieces alternate
-// between a ref (after the previous record's line end) and its upstream.
+// another way: the listing cut at every NUL, where the pieces come in
+// fours: a ref (after the previous record's line end), its upstream, its
+// object and the ref its symbolic chain ends at.
 // Both must confirm the same branches, or both find no whole listing.
 // The first line of the input holds the listed names, separated by spaces;
 // the rest is the listing.
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -27,30 +29,37 @@ bool takeLineEnd(std::string_view& piece) {
     return true;
 }
 
+// A gone branch as one comparable text: its name, commit and alias end.
+std::string described(std::string_view name, std::string_view tip, std::string_view aliasOf) {
+    return std::string(name) + '\0' + std::string(tip) + '\0' + std::string(aliasOf);
+}
+
 // What a listing confirms; nothing when it does not parse whole.
 std::optional<std::vector<std::string>> expectedGone(const std::vector<std::string>& listed, std::string_view listing) {
     if (listing.empty()) return std::vector<std::string>{};
     const std::vector<std::string_view> pieces = split(listing, '\0');
     // Text without a single field end holds no record, whole or not.
-    if (pieces.size() == 1 || pieces.size() % 2 == 0) return std::nullopt;
+    if (pieces.size() == 1 || pieces.size() % 4 != 1) return std::nullopt;
     std::set<std::string_view> refs;
-    std::map<std::string_view, std::string_view> upstreams;
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+    // Of each branch: its upstream, object and symbolic ref's end; the
+    // first record of a branch counts.
+    std::map<std::string_view, std::array<std::string_view, 3>> branches;
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 4) {
         std::string_view ref = pieces[i];
         if (i > 0 && !takeLineEnd(ref)) return std::nullopt;
         if (ref.empty() || ref.find('\n') != std::string_view::npos) return std::nullopt;
         refs.insert(ref);
-        if (ref.starts_with("refs/heads/") && !pieces[i + 1].empty()) {
-            upstreams.emplace(ref.substr(11), pieces[i + 1]);
-        }
+        if (ref.starts_with("refs/heads/")) branches.emplace(ref.substr(11), std::array{pieces[i + 1], pieces[i + 2], pieces[i + 3]});
     }
     std::string_view last = pieces.back();
     if (!takeLineEnd(last) || !last.empty()) return std::nullopt;
     std::vector<std::string> gone;
     for (const std::string& name : listed) {
-        const auto upstream = upstreams.find(name);
-        if (upstream != upstreams.end() && upstream->second.starts_with("refs/") && !refs.contains(upstream->second)) {
-            gone.push_back(name);
+        const auto branch = branches.find(name);
+        if (branch == branches.end()) continue;
+        const auto& [upstream, tip, symref] = branch->second;
+        if (upstream.starts_with("refs/") && !refs.contains(upstream)) {
+            gone.push_back(described(name, tip, symref.starts_with("refs/heads/") ? symref.substr(11) : ""));
         }
     }
     return gone;
@@ -64,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> listed;
     for (const std::string_view name : split(input.substr(0, lineEnd), ' ')) listed.emplace_back(name);
     const std::string_view listing = input.substr(std::min(lineEnd + 1, input.size()));
-    const Outcome<std::vector<std::string>> gone = goneByRefs(listed, listing);
+    const Outcome<std::vector<GoneBranch>> gone = goneByRefs(listed, listing);
     const std::optional<std::vector<std::string>> expected = expectedGone(listed, listing);
     if (static_cast<bool>(gone.failure) == expected.has_value()) std::abort();
-    if (expected && gone.value != *expected) std::abort();
+    std::vector<std::string> found;
+    for (const GoneBranch& branch : gone.value) found.push_back(described(branch.name, branch.tip, branch.aliasOf));
+    if (expected && found != *expected) std::abort();
     return 0;
 }

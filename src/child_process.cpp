@@ -28,11 +28,23 @@ Outcome<std::string> findProgram(std::string_view name) {
         Failure::because("executable file " + quoted + " not found in the executable search path"));
 }
 
-ChildResult notStarted(Failure why) {
+namespace {
+
+ChildResult endedBeforeStart(Failure why, ChildEnd end) {
     ChildResult result;
     result.failure = std::move(why);
-    result.end = ChildEnd::notStarted;
+    result.end = end;
     return result;
+}
+
+}  // namespace
+
+ChildResult notStarted(Failure why) {
+    return endedBeforeStart(std::move(why), ChildEnd::notStarted);
+}
+
+ChildResult notPrepared(Failure why) {
+    return endedBeforeStart(std::move(why), ChildEnd::notPrepared);
 }
 
 ChildResult runChild(const ChildCommand& command) {

@@ -13,14 +13,15 @@
 enum class ChildOutput {
     inherit,  // straight to the program's own, in order with its lines
     capture,  // collected whole in memory and handed back
+    discard,  // to the null device
 };
 
 // Where a child's standard error goes.
 enum class ChildErrors {
     inherit,     // straight to the program's own
     discard,     // to the null device
-    withOutput,  // into the captured output, in the order written: Git's
-                 // reason where its answer would have been
+    capture,     // collected whole in memory and handed back, in the order
+                 // written with the output where that is captured too
 };
 
 struct ChildCommand {
@@ -38,12 +39,14 @@ enum class ChildEnd {
     exited,      // it ran and returned an exit status, 0 or not
     brokenPipe,  // killed by SIGPIPE: a reader of its output went away
     notStarted,  // not found, or the system could not start it
+    notPrepared, // the program could not make what the start needs (a pipe,
+                 // the spawn settings): no fault of the child's program
     abnormal,    // killed by another signal
     lost,        // its end could not be waited for: it may still run
 };
 
 struct ChildResult {
-    std::string output;  // captured standard output, if asked for
+    std::string output;  // what was captured (output, errors or both), if asked for
     Failure failure;     // the program was not found, not started, or did not exit with 0
     ChildEnd end = ChildEnd::abnormal;
 };

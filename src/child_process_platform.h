@@ -27,6 +27,9 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
 // The result of a child that could not be started, and why.
 ChildResult notStarted(Failure why);
 
+// The result of a child whose start the program could not prepare, and why.
+ChildResult notPrepared(Failure why);
+
 // Runs the program file at `path` (which `findProgram` found) as
 // `runChild` describes, its arguments the command's words after the first.
 ChildResult runProgram(const std::string& path, const ChildCommand& command);

@@ -229,14 +229,17 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
     FileActions actions;
     actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    if (command.output == ChildOutput::discard) actions.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
     if (command.errors == ChildErrors::discard) actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
-    Pipe outputPipe;
-    if (command.output == ChildOutput::capture) {
+    Pipe capturePipe;
+    const bool capturesOutput = command.output == ChildOutput::capture;
+    const bool capturesErrors = command.errors == ChildErrors::capture;
+    if (capturesOutput || capturesErrors) {
         Outcome<Pipe> made = makePipe();
-        if (made.failure) return notStarted(made.failure);
-        outputPipe = std::move(made.value);
-        actions.dup2(outputPipe.writeEnd.get(), STDOUT_FILENO);
-        if (command.errors == ChildErrors::withOutput) actions.dup2(outputPipe.writeEnd.get(), STDERR_FILENO);
+        if (made.failure) return notPrepared(made.failure);
+        capturePipe = std::move(made.value);
+        if (capturesOutput) actions.dup2(capturePipe.writeEnd.get(), STDOUT_FILENO);
+        if (capturesErrors) actions.dup2(capturePipe.writeEnd.get(), STDERR_FILENO);
     }
 
     std::vector<std::string> words = command.words;
@@ -245,17 +248,17 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     const std::vector<char*> envp = nullTerminated(environment);
     const SpawnAttributes attributes;
     for (const Failure* setUp : {&actions.failure(), &attributes.failure()}) {
-        if (*setUp) return notStarted(*setUp);
+        if (*setUp) return notPrepared(*setUp);
     }
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
-    outputPipe.writeEnd.reset();
+    capturePipe.writeEnd.reset();
     if (spawned != 0) return notStarted(systemFailure(path, spawned));
 
-    const Failure read = outputPipe.readEnd.get() < 0 ? Failure{} : readAll(outputPipe.readEnd, result.output);
+    const Failure read = capturePipe.readEnd.get() < 0 ? Failure{} : readAll(capturePipe.readEnd, result.output);
     // After a failed read the child may still be writing; with the read end
     // closed its writes fail instead of blocking, so the wait can end.
-    outputPipe.readEnd.reset();
+    capturePipe.readEnd.reset();
     waitFor(pid, result);
     if (read && !result.failure) {
         // Part of what it said is missing, so it did not run as it should.

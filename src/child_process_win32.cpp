@@ -185,21 +185,22 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
 ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
     const Handle input = nullDevice();
-    Handle output;
-    Handle outputReader;
-    if (command.output == ChildOutput::inherit) {
-        output = inheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
-    } else {
+    Handle captureWriter;
+    Handle captureReader;
+    if (command.output == ChildOutput::capture || command.errors == ChildErrors::capture) {
         Outcome<Pipe> pipe = makePipe();
-        if (pipe.failure) return notStarted(pipe.failure);
-        output = std::move(pipe.value.writeEnd);
-        outputReader = std::move(pipe.value.readEnd);
+        if (pipe.failure) return notPrepared(pipe.failure);
+        captureWriter = std::move(pipe.value.writeEnd);
+        captureReader = std::move(pipe.value.readEnd);
     }
-    Handle error;
-    if (command.errors == ChildErrors::inherit) error = inheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
-    if (command.errors == ChildErrors::discard) error = nullDevice();
-    // A handle of its own, so that the inherited list names each once.
-    if (command.errors == ChildErrors::withOutput) error = inheritableCopy(output.get());
+    // Each a handle of its own, so that the inherited list names each once.
+    Handle output = command.output == ChildOutput::inherit   ? inheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE))
+                    : command.output == ChildOutput::capture ? inheritableCopy(captureWriter.get())
+                                                             : nullDevice();
+    Handle error = command.errors == ChildErrors::inherit   ? inheritableCopy(GetStdHandle(STD_ERROR_HANDLE))
+                   : command.errors == ChildErrors::capture ? inheritableCopy(captureWriter.get())
+                                                            : nullDevice();
+    captureWriter.reset();
 
     const InheritedHandles inherited({input.get(), output.get(), error.get()});
     STARTUPINFOEXW startup{};
@@ -220,10 +221,11 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     // of its own. The program sets no console control handler and no
     // process group of its own, so the child keeps whatever Ctrl+C
     // handling the program was started with.
-    const BOOL started = inherited.ok() &&
-        CreateProcessW(words.front().c_str(), line.data(), nullptr, nullptr, TRUE,
-                       EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
-                       environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &process);
+    if (!inherited.ok()) return notPrepared(lastSystemFailure("the list of handles to inherit"));
+    const BOOL started = CreateProcessW(words.front().c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                                        environment.empty() ? nullptr : environment.data(), nullptr,
+                                        &startup.StartupInfo, &process);
     if (!started) return notStarted(lastSystemFailure(path));
     const Handle processHandle(process.hProcess);
     const Handle threadHandle(process.hThread);
@@ -232,10 +234,10 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     output.reset();
     error.reset();
 
-    const Failure read = outputReader ? readAll(outputReader.get(), result.output) : Failure{};
+    const Failure read = captureReader ? readAll(captureReader.get(), result.output) : Failure{};
     // A read that failed leaves a child that may still be writing; with the
     // read end closed its writes fail instead of blocking, so the wait ends.
-    outputReader.reset();
+    captureReader.reset();
 
     WaitForSingleObject(processHandle.get(), INFINITE);
     DWORD status = 0;

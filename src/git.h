@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "branches.h"
 #include "failure.h"
 
 // Where Git says the program runs.
@@ -11,7 +12,8 @@ enum class WorkTreePlace {
     outside,    // in no repository, or in one without a work tree here
     noGit,      // Git could not be found or started: `failure` says why
     unanswered, // Git gave no answer (it would not open the repository,
-                // say): `gitSaid` holds its reason, `failure` how it ended
+                // say, or could not be prepared): `gitSaid` holds its
+                // reason where it gave one, `failure` how it ended
 };
 
 struct WorkTreeCheck {
@@ -53,10 +55,10 @@ public:
     virtual Outcome<std::vector<std::string>> listedAsGone() = 0;
 
     // Those of the `listed` branches for which Git's own refs confirm that
-    // an upstream is configured and no longer exists, in the same order.
-    // The listing alone cannot tell a gone upstream from a commit subject
-    // that merely looks like one.
-    virtual Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& listed) = 0;
+    // an upstream is configured and no longer exists, in the same order,
+    // each with the commit it points at. The listing alone cannot tell a
+    // gone upstream from a commit subject that merely looks like one.
+    virtual Outcome<std::vector<GoneBranch>> confirmGone(const std::vector<std::string>& listed) = 0;
 
     // The name of the checked-out branch, read from what HEAD refers to,
     // which no tag, remote branch or branch named "HEAD" can make
@@ -67,6 +69,11 @@ public:
     // Deletes one local branch with `git branch -d`, or `-D` when `force`.
     // Git's messages pass through to the user.
     virtual BranchDeletion deleteBranch(const std::string& name, bool force) = 0;
+
+    // Those of the local branches `names` that exist, with the commits they
+    // point at now, in the same order, from one Git command however many
+    // names there are.
+    virtual Outcome<std::vector<BranchTip>> tipsNow(const std::vector<std::string>& names) = 0;
 
     // Those of the local branches `names` that exist, in the same order,
     // from one Git command however many names there are. A Git may end

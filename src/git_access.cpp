@@ -13,8 +13,8 @@ namespace {
 // words and markers must not depend on the user's language or colour
 // settings: "gone" is translated by Git, and color.branch=always would put
 // escape codes around the names.
-ChildCommand plainGit(const std::vector<std::string>& args, ChildErrors errors) {
-    ChildCommand command{{"git", "-c", "color.branch=never"}, ChildOutput::capture, errors, {{"LC_ALL", "C"}}};
+ChildCommand plainGit(const std::vector<std::string>& args, ChildOutput output, ChildErrors errors) {
+    ChildCommand command{{"git", "-c", "color.branch=never"}, output, errors, {{"LC_ALL", "C"}}};
     command.words.insert(command.words.end(), args.begin(), args.end());
     return command;
 }
@@ -37,41 +37,52 @@ Failure cutShort(std::string_view output) {
 }
 
 // Whether Git's words say that no repository was found here, the only
-// refusal that means the folder is none.
+// refusal that means the folder is none. A `.git` file that points at a
+// folder that is gone makes Git say "not a git repository" too, but with
+// that folder's name, which the user needs to see.
 bool saysNoRepository(std::string_view said) {
     for (const std::string_view line : split(said, '\n')) {
-        if (line.starts_with("fatal: not a git repository")) return true;
+        if (line.starts_with("fatal: not a git repository (or any of the parent directories)")) return true;
     }
     return false;
+}
+
+// Outcome<T> for a failure of `git ARGS`.
+template <typename T>
+Outcome<T> failedGit(const std::vector<std::string>& args, const Failure& cause) {
+    return fail<T>(gitFailure(args, cause));
 }
 
 }  // namespace
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
-    ChildResult result = runChild(plainGit(args, ChildErrors::inherit));
+    ChildResult result = runChild(plainGit(args, ChildOutput::capture, ChildErrors::inherit));
     const Failure failure = result.failure ? result.failure : cutShort(result.output);
-    if (failure) return fail<std::string>(gitFailure(args, failure));
+    if (failure) return failedGit<std::string>(args, failure);
     return succeed(std::move(result.output));
 }
 
 WorkTreeCheck GitProcesses::inWorkTree() {
-    // Git's errors come with its answer, so that a repository Git will not
-    // open (one of another user's, since Git 2.35.2) is not taken for no
-    // repository at all; the user sees them only in that case.
+    // The answer is read from Git's output alone: whatever Git, or a
+    // wrapper in front of it, says on its error stream is no part of it.
     const std::vector<std::string> args{"rev-parse", "--is-inside-work-tree"};
-    const ChildResult result = runChild(plainGit(args, ChildErrors::withOutput));
+    const ChildResult result = runChild(plainGit(args, ChildOutput::capture, ChildErrors::discard));
     if (result.end == ChildEnd::notStarted) return {WorkTreePlace::noGit, {}, result.failure};
-    const Failure failure = result.failure ? result.failure : cutShort(result.output);
-    if (!failure) {
+    if (result.end == ChildEnd::exited && !result.failure) {
+        if (const Failure cut = cutShort(result.output)) return {WorkTreePlace::unanswered, {}, gitFailure(args, cut)};
         // Any warnings come first; the answer is the last line.
         const std::string_view answer = trimGitPadding(result.output);
         const std::string_view lastLine = answer.substr(answer.rfind('\n') + 1);
         return {lastLine == "true" ? WorkTreePlace::inside : WorkTreePlace::outside, {}, {}};
     }
-    if (result.end == ChildEnd::exited && saysNoRepository(result.output)) {
-        return {WorkTreePlace::outside, {}, {}};
-    }
-    return {WorkTreePlace::unanswered, result.output, gitFailure(args, failure)};
+    if (result.end != ChildEnd::exited) return {WorkTreePlace::unanswered, {}, gitFailure(args, result.failure)};
+    // Git refused: asked once more, its reason alone, so that a repository
+    // Git will not open (one of another user's, since Git 2.35.2) is not
+    // taken for no repository at all.
+    const ChildResult reason = runChild(plainGit(args, ChildOutput::discard, ChildErrors::capture));
+    if (reason.end != ChildEnd::exited) return {WorkTreePlace::unanswered, {}, gitFailure(args, reason.failure)};
+    if (trimGitPadding(reason.output).empty() || saysNoRepository(reason.output)) return {WorkTreePlace::outside, {}, {}};
+    return {WorkTreePlace::unanswered, reason.output, gitFailure(args, result.failure)};
 }
 
 Failure GitProcesses::fetchPrune() {
@@ -84,16 +95,27 @@ Outcome<std::vector<std::string>> GitProcesses::listedAsGone() {
     return succeed(parseGoneBranches(listing.value));
 }
 
-Outcome<std::vector<std::string>> GitProcesses::confirmGone(const std::vector<std::string>& listed) {
+Outcome<std::vector<GoneBranch>> GitProcesses::confirmGone(const std::vector<std::string>& listed) {
     // Every readable ref with its upstream, in one listing: not
     // `%(upstream:track)`, which counts the commits ahead and behind of
     // every live branch, a walk through history.
     const std::vector<std::string> args{"for-each-ref", std::string(refListingFormat)};
     const Outcome<std::string> refs = runGit(args);
-    if (refs.failure) return fail<std::vector<std::string>>(refs.failure);
-    Outcome<std::vector<std::string>> gone = goneByRefs(listed, refs.value);
-    if (gone.failure) return fail<std::vector<std::string>>(gitFailure(args, gone.failure));
+    if (refs.failure) return fail<std::vector<GoneBranch>>(refs.failure);
+    Outcome<std::vector<GoneBranch>> gone = goneByRefs(listed, refs.value);
+    if (gone.failure) return failedGit<std::vector<GoneBranch>>(args, gone.failure);
     return gone;
+}
+
+Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<std::string>& names) {
+    // Every local branch: a pattern per name would make the command line
+    // grow with the names.
+    const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat), std::string(branchRefPrefix)};
+    const Outcome<std::string> listing = runGit(args);
+    if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
+    Outcome<std::vector<BranchTip>> tips = branchTips(names, listing.value);
+    if (tips.failure) return failedGit<std::vector<BranchTip>>(args, tips.failure);
+    return tips;
 }
 
 Outcome<std::string> GitProcesses::currentBranch() {

@@ -18,8 +18,9 @@ public:
     WorkTreeCheck inWorkTree() override;
     Failure fetchPrune() override;
     Outcome<std::vector<std::string>> listedAsGone() override;
-    Outcome<std::vector<std::string>> confirmGone(const std::vector<std::string>& listed) override;
+    Outcome<std::vector<GoneBranch>> confirmGone(const std::vector<std::string>& listed) override;
     Outcome<std::string> currentBranch() override;
+    Outcome<std::vector<BranchTip>> tipsNow(const std::vector<std::string>& names) override;
     BranchDeletion deleteBranch(const std::string& name, bool force) override;
     Outcome<std::vector<std::string>> existingBranches(const std::vector<std::string>& names) override;
 };

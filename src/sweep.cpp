@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "selection.h"
@@ -34,12 +35,21 @@ Outcome<std::string> ask(LineReader& reader, const Writer& out, std::string_view
     return readLine(reader);
 }
 
-Failure writeNumberedList(const Writer& out, const std::vector<std::string>& gone, const std::string& current) {
+// Whether `branch` is the checked-out branch `current` (empty when none
+// is) or a symbolic ref that ends at it: HEAD may reach its branch through
+// such aliases, and deleting one would leave HEAD pointing at nothing.
+// Which aliases HEAD passes through Git tells only from 2.40 on, so every
+// alias of the checked-out branch is kept.
+bool isCheckedOut(const GoneBranch& branch, const std::string& current) {
+    return !current.empty() && (branch.name == current || branch.aliasOf == current);
+}
+
+Failure writeNumberedList(const Writer& out, const std::vector<GoneBranch>& gone, const std::string& current) {
     std::string list = "\nLocal branches found with a deleted remote (gone):\n\n";
     for (std::size_t index = 0; index < gone.size(); ++index) {
-        const std::string_view marker = gone[index] == current ? "  (current branch, skipped)" : "";
+        const std::string_view marker = isCheckedOut(gone[index], current) ? "  (current branch, skipped)" : "";
         list.append("  ").append(padLeft(static_cast<std::int64_t>(index + 1), 2)).append(") ");
-        list.append(gone[index]).append(marker).append("\n");
+        list.append(gone[index].name).append(marker).append("\n");
     }
     return out(Stream::output, list);
 }
@@ -63,37 +73,79 @@ Choice askSelection(LineReader& reader, const Writer& out, std::int64_t count) {
     return {std::move(selected.value), std::nullopt};
 }
 
-int deleteBranches(Git& git, const Writer& out, const std::vector<std::string>& toDelete, bool force) {
+std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
+    std::vector<std::string> names;
+    for (const GoneBranch& branch : branches) names.push_back(branch.name);
+    return names;
+}
+
+// Why `branch` must not be handed to Git, as a line for the user: it no
+// longer points where it did when it was listed, so deleting it would
+// delete what nobody saw. Empty when it is as it was.
+std::string changeSinceListed(const GoneBranch& branch, const std::unordered_map<std::string, BranchTip>& tipsNow) {
+    const auto now = tipsNow.find(branch.name);
+    if (now == tipsNow.end()) return "Not deleted: " + branch.name + " changed since it was listed (it no longer exists).\n";
+    if (now->second.tip == branch.tip) return {};
+    return "Not deleted: " + branch.name + " changed since it was listed (now at " + now->second.shortTip + ").\n";
+}
+
+int deleteBranches(Git& git, const Writer& out, const std::vector<GoneBranch>& toDelete, bool force) {
+    const std::vector<std::string> names = namesOf(toDelete);
+    // Every chosen branch read again at once, after the user's answer: the
+    // list may be old by then (another terminal, a script, a tool that
+    // recreates branches).
+    const Outcome<std::vector<BranchTip>> tips = git.tipsNow(names);
+    if (tips.failure) {
+        return endWithFailure(out, "Could not check the chosen branches before deleting them:", tips.failure,
+                              exitEnvironmentFailed);
+    }
+    std::unordered_map<std::string, BranchTip> tipsNow;
+    for (const BranchTip& tip : tips.value) tipsNow.emplace(tip.name, tip);
     if (const Failure written = out(Stream::output, "\nDeleting branches...\n")) return outputFailed(out, written);
     std::set<std::string> refusedByGit;
-    for (const std::string& name : toDelete) {
+    std::set<std::string> changed;
+    for (std::size_t index = 0; index < toDelete.size(); ++index) {
+        const std::string& name = toDelete[index].name;
+        if (const std::string change = changeSinceListed(toDelete[index], tipsNow); !change.empty()) {
+            out(Stream::error, change);
+            changed.insert(name);
+            continue;
+        }
         const BranchDeletion deletion = git.deleteBranch(name, force);
         // Where Git ran to its end it has already told the user why; only
         // a Git that did not needs a word from the program.
         if (deletion.unexplained) out(Stream::error, lineOf({"Failed to run", deletion.unexplained.text()}));
-        if (deletion.lost) return exitEnvironmentFailed;
+        if (deletion.lost) {
+            const std::vector<std::string> rest(names.begin() + static_cast<std::ptrdiff_t>(index + 1), names.end());
+            if (!rest.empty()) out(Stream::error, "Not attempted: " + joined(rest) + "\n");
+            return exitEnvironmentFailed;
+        }
         if (deletion.refused) refusedByGit.insert(name);
     }
     // Git's refs, not its statuses, decide what the report says: a Git may
     // fail after it deleted the branch (its own report could not be
     // written, say), or die before it could tell.
-    const Outcome<std::vector<std::string>> remaining = git.existingBranches(toDelete);
+    const Outcome<std::vector<std::string>> remaining = git.existingBranches(names);
     if (remaining.failure) {
-        return endWithFailure(out, "Failed to run git for-each-ref:", remaining.failure, exitEnvironmentFailed);
+        return endWithFailure(out, "Could not check which branches remain:", remaining.failure, exitEnvironmentFailed);
     }
-    if (remaining.value.empty()) return endWith(out, "Done.\n", exitSuccess);
-    std::string report = "\nDone, but these branches could not be deleted:\n";
+    const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
+    std::string notDeleted;
     bool refusalRemains = false;
-    for (const std::string& name : remaining.value) {
-        report += name + "\n";
+    for (const std::string& name : names) {
+        if (!left.contains(name) && !changed.contains(name)) continue;
+        notDeleted += name + "\n";
         refusalRemains = refusalRemains || refusedByGit.contains(name);
     }
-    // The tip is about Git's refusals, not about a Git that could not run.
+    if (notDeleted.empty()) return endWith(out, "Done.\n", exitSuccess);
+    std::string report = "\nDone, but these branches could not be deleted:\n" + notDeleted;
+    // The tip is about Git's refusals, not about a Git that could not run
+    // or a branch that changed.
     if (refusalRemains) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
     return endWith(out, report, exitSuccess);
 }
 
-int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std::vector<std::string>& gone,
+int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std::vector<GoneBranch>& gone,
                      const std::string& current, const SweepOptions& options) {
     const auto count = static_cast<std::int64_t>(gone.size());
     std::set<std::int64_t> selected;
@@ -106,16 +158,16 @@ int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std:
     }
 
     // The numbers ascend and the list is in byte order, so this is too.
-    std::vector<std::string> toDelete;
+    std::vector<GoneBranch> toDelete;
     for (const std::int64_t number : selected) {
         // The numbers are the 1-based positions of the list shown.
-        const std::string& name = gone[static_cast<std::size_t>(number - 1)];
-        if (name != current) toDelete.push_back(name);
+        const GoneBranch& branch = gone[static_cast<std::size_t>(number - 1)];
+        if (!isCheckedOut(branch, current)) toDelete.push_back(branch);
     }
     if (toDelete.empty()) return endWith(out, "Nothing to delete (current branch will not be deleted).\n", exitSuccess);
 
     std::string finalList = "\nThe following branches will be deleted:\n";
-    for (const std::string& name : toDelete) finalList += "  - " + name + "\n";
+    for (const GoneBranch& branch : toDelete) finalList += "  - " + branch.name + "\n";
     if (const Failure written = out(Stream::output, finalList + "\n")) return outputFailed(out, written);
     // A failed read refuses, as any answer but "y" does.
     const Outcome<std::string> confirm = ask(reader, out, "Really delete? (y/N): ");
@@ -141,7 +193,7 @@ std::optional<int> endOutsideWorkTree(Git& git, const Writer& out) {
     // Git's reason, with the remedy it names (a safe.directory setting for
     // another user's repository), then how it ended.
     if (!check.gitSaid.empty()) out(Stream::error, check.gitSaid.ends_with('\n') ? check.gitSaid : check.gitSaid + "\n");
-    return endWithFailure(out, "Failed to run git rev-parse --is-inside-work-tree:", check.failure, exitEnvironmentFailed);
+    return endWithFailure(out, "Could not tell whether this is a Git work tree:", check.failure, exitEnvironmentFailed);
 }
 
 }  // namespace
@@ -163,11 +215,12 @@ int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& o
     if (listed.failure) {
         return endWithFailure(out, "Failed to run git branch -vv:", listed.failure, exitEnvironmentFailed);
     }
-    std::vector<std::string> gone = std::move(listed.value);
-    if (!gone.empty()) {
-        Outcome<std::vector<std::string>> confirmed = git.confirmGone(gone);
+    std::vector<GoneBranch> gone;
+    if (!listed.value.empty()) {
+        Outcome<std::vector<GoneBranch>> confirmed = git.confirmGone(listed.value);
         if (confirmed.failure) {
-            return endWithFailure(out, "Failed to run git for-each-ref:", confirmed.failure, exitEnvironmentFailed);
+            return endWithFailure(out, "Could not confirm which branches are gone:", confirmed.failure,
+                                  exitEnvironmentFailed);
         }
         gone = std::move(confirmed.value);
     }

@@ -80,7 +80,7 @@ TEST(SpawnSetUp, AFailedStepIsNamedAndNoChildStarts) {
         failingCall = call;
         const ChildResult result = runChild({{"child"}, ChildOutput::capture, ChildErrors::discard, {}});
         failingCall = {};
-        EXPECT_EQ(result.end, ChildEnd::notStarted);
+        EXPECT_EQ(result.end, ChildEnd::notPrepared);
         EXPECT_EQ(result.failure.text(), std::string(call) + ": " + reason);
         EXPECT_FALSE(folder.exists("ran"));
     }

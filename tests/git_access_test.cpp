@@ -1,5 +1,6 @@
 #include "git_access.h"
 #include "child_process.h"
+#include "ref_listing.h"
 #include "descriptor_probe_path.h"
 #include "scratch_folder.h"
 #include "swapped_descriptor.h"
@@ -108,34 +109,43 @@ struct WorkTreeCase {
     WorkTreePlace place;
     std::string gitSaid;  // what the caller is given to show
     std::string failure;
+    std::size_t runs;  // how many times Git was started
 };
 
-TEST(InWorkTree, AnswersFromGitsLastLineAndKeepsItsReasonWhereItGivesNoAnswer) {
+TEST(InWorkTree, AnswersFromGitsOutputAndAsksForItsReasonOnlyWhenItRefuses) {
     const std::string killed = "killed by signal " + std::to_string(SIGKILL) + " (" + ::strsignal(SIGKILL) + ")";
     const std::string dubious =
         "fatal: detected dubious ownership in repository at '/srv/x'\n"
         "To add an exception for this directory, call:\n\n\tgit config --global --add safe.directory /srv/x\n";
+    const std::string moved = "fatal: not a git repository: /srv/repo/.git/worktrees/w\n";
     const std::string failed = "git rev-parse --is-inside-work-tree failed: ";
     const std::vector<WorkTreeCase> cases = {
-        {"echo true", WorkTreePlace::inside, "", ""},
-        {"printf ' true\\r\\n'", WorkTreePlace::inside, "", ""},
-        {"echo 'warning: ignoring broken ref' >&2; echo true", WorkTreePlace::inside, "", ""},
-        {"echo false", WorkTreePlace::outside, "", ""},
-        {"echo True", WorkTreePlace::outside, "", ""},
+        {"echo true", WorkTreePlace::inside, "", "", 1},
+        {"printf ' true\\r\\n'", WorkTreePlace::inside, "", "", 1},
+        {"echo 'warning: ignoring broken ref' >&2; echo true", WorkTreePlace::inside, "", "", 1},
+        {"echo true; echo 'trace: done' >&2", WorkTreePlace::inside, "", "", 1},
+        {"echo false", WorkTreePlace::outside, "", "", 1},
+        {"echo True", WorkTreePlace::outside, "", "", 1},
+        {"echo true >&2", WorkTreePlace::outside, "", "", 1},
         {"echo 'fatal: not a git repository (or any of the parent directories): .git' >&2; exit 128",
-         WorkTreePlace::outside, "", ""},
-        {"echo \"fatal: not a git repository: '/x'\" >&2; exit 128", WorkTreePlace::outside, "", ""},
+         WorkTreePlace::outside, "", "", 2},
+        // A refusal with nothing said is no repository, whatever Git
+        // printed as its answer.
+        {"echo true; exit 1", WorkTreePlace::outside, "", "", 2},
+        {"exit 128", WorkTreePlace::outside, "", "", 2},
+        {"echo \"" + moved.substr(0, moved.size() - 1) + "\" >&2; exit 128", WorkTreePlace::unanswered, moved,
+         failed + "exit status 128", 2},
         {"cat >&2 <<'END'\n" + dubious + "END\nexit 128", WorkTreePlace::unanswered, dubious,
-         failed + "exit status 128"},
-        {"echo true; exit 1", WorkTreePlace::unanswered, "true\n", failed + "exit status 1"},
-        {"printf tru", WorkTreePlace::unanswered, "tru", failed + "its output ends inside a line"},
-        {"echo 'fatal: not a git repository'; kill -KILL $$", WorkTreePlace::unanswered,
-         "fatal: not a git repository\n", failed + killed},
+         failed + "exit status 128", 2},
+        {"echo true; echo 'fatal: bad config' >&2; exit 128", WorkTreePlace::unanswered, "fatal: bad config\n",
+         failed + "exit status 128", 2},
+        {"printf tru", WorkTreePlace::unanswered, "", failed + "its output ends inside a line", 1},
+        {"echo 'fatal: not a git repository' >&2; kill -KILL $$", WorkTreePlace::unanswered, "", failed + killed, 1},
     };
     for (const WorkTreeCase& c : cases) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;
-        fakeGit(folder, c.git);
+        fakeGit(folder, "echo run >> runs\n" + c.git);
         WorkTreeCheck check;
         const Streams streams = captureStreams([&] { check = GitProcesses().inWorkTree(); });
         EXPECT_EQ(check.place, c.place);
@@ -143,6 +153,8 @@ TEST(InWorkTree, AnswersFromGitsLastLineAndKeepsItsReasonWhereItGivesNoAnswer) {
         EXPECT_EQ(check.failure.text(), c.failure);
         EXPECT_EQ(streams.output, "");
         EXPECT_EQ(streams.error, "");
+        std::ifstream runs(folder.absolute("runs"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(runs), {}).size(), c.runs * 4);
     }
 }
 
@@ -199,11 +211,11 @@ TEST(CurrentBranch, FailsWhenHeadNamesNoBranch) {
 
 TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     const ScratchFolder folder;
-    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
-    Outcome<std::vector<std::string>> confirmed;
+    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\0c0ffee\\0\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
+    Outcome<std::vector<GoneBranch>> confirmed;
     const Streams streams = captureStreams([&] { confirmed = GitProcesses().confirmGone({"gone"}); });
     EXPECT_EQ(streams.error, "fatal: no refs\n");
-    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 128");
+    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref " + std::string(refListingFormat) + " failed: exit status 128");
     EXPECT_TRUE(confirmed.value.empty());
 }
 
@@ -211,7 +223,7 @@ TEST(ConfirmGone, NamesTheCommandWhenItsListingDoesNotParse) {
     const ScratchFolder folder;
     fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\n'");
     EXPECT_EQ(GitProcesses().confirmGone({"gone"}).failure.text(),
-              "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: its output ends inside a record");
+              "git for-each-ref " + std::string(refListingFormat) + " failed: its output ends inside a record");
 }
 
 TEST(ConfirmGone, AsksGitOnceWithTheSameWordsHoweverManyBranchesAreListed) {
@@ -222,18 +234,20 @@ TEST(ConfirmGone, AsksGitOnceWithTheSameWordsHoweverManyBranchesAreListed) {
     std::string refs;
     for (int i = 0; i < 50000; ++i) {
         listed.push_back("old/" + std::to_string(i));
-        refs += "refs/heads/" + listed.back() + '\0' + "refs/remotes/origin/" + listed.back() + '\0' + '\n';
+        refs += "refs/heads/" + listed.back() + '\0' + "refs/remotes/origin/" + listed.back() + '\0' + "c0ffee\0\0\n"s;
     }
-    refs += "refs/heads/main\0refs/remotes/origin/main\0\nrefs/remotes/origin/main\0\0\n"s;
+    refs += "refs/heads/main\0refs/remotes/origin/main\0c0ffee\0\0\nrefs/remotes/origin/main\0\0c0ffee\0\0\n"s;
     std::ofstream(folder.absolute("refs"), std::ios::binary) << refs;
     std::vector<std::string> asked = listed;
     asked.push_back("main");
-    const Outcome<std::vector<std::string>> confirmed = GitProcesses().confirmGone(asked);
+    const Outcome<std::vector<GoneBranch>> confirmed = GitProcesses().confirmGone(asked);
     ASSERT_FALSE(confirmed.failure);
-    EXPECT_EQ(confirmed.value, listed);
+    ASSERT_EQ(confirmed.value.size(), listed.size());
+    EXPECT_EQ(confirmed.value.back().name, listed.back());
+    EXPECT_EQ(confirmed.value.back().tip, "c0ffee");
     std::ifstream log(folder.absolute("calls"));
     const std::string calls{std::istreambuf_iterator<char>(log), {}};
-    EXPECT_EQ(calls, "-c color.branch=never for-each-ref --format=%(refname)%00%(upstream)%00\n");
+    EXPECT_EQ(calls, "-c color.branch=never for-each-ref " + std::string(refListingFormat) + "\n");
 }
 
 TEST(FetchPrune, ReportsAGitThatCannotStart) {
@@ -285,6 +299,38 @@ TEST(DeleteBranch, ExplainsAGitThatCannotStart) {
     EXPECT_FALSE(deletion.refused);
     EXPECT_EQ(deletion.unexplained.text(),
               "git branch -D -- x: executable file \"git\" not found in the executable search path");
+}
+
+struct TipsCase {
+    std::string git;  // what the stand-in Git does
+    std::vector<std::string> found;  // name:tip:short of the branches found
+    std::string failure;
+};
+
+TEST(TipsNow, AsksGitOnceForEveryBranchAndFailsWhereItCannotTell) {
+    const std::string asked = "git for-each-ref " + std::string(tipListingFormat) + " refs/heads/ failed: ";
+    const std::vector<TipsCase> cases = {
+        {"printf 'c1\\0c\\0refs/heads/x/below\\nb2\\0b\\0refs/heads/b\\r\\nd3\\0d\\0refs/heads/-d\\n'",
+         {"b:b2:b", "-d:d3:d"}, ""},
+        {"true", {}, ""},
+        {"printf 'b2\\0b\\0refs/heads/b\\nd3\\0d\\0refs/heads/-'", {}, asked + "its output ends inside a line"},
+        {"printf 'b2\\0refs/heads/b\\n'", {}, asked + "its output holds a malformed line"},
+        {"printf 'b2\\0b\\0refs/tags/b\\n'", {}, asked + "its output holds a malformed line"},
+        {"echo; exit 128", {}, asked + "exit status 128"},
+    };
+    for (const TipsCase& c : cases) {
+        SCOPED_TRACE(c.git);
+        const ScratchFolder folder;
+        fakeGit(folder, "echo \"$*\" >> calls\n" + c.git);
+        const Outcome<std::vector<BranchTip>> tips = GitProcesses().tipsNow({"x", "b", "-d"});
+        std::vector<std::string> found;
+        for (const BranchTip& tip : tips.value) found.push_back(tip.name + ":" + tip.tip + ":" + tip.shortTip);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(tips.failure.text(), c.failure);
+        std::ifstream log(folder.absolute("calls"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
+                  "-c color.branch=never for-each-ref " + std::string(tipListingFormat) + " refs/heads/\n");
+    }
 }
 
 struct ExistingCase {

@@ -2,17 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using namespace std::string_literals;
 using Names = std::vector<std::string>;
 
-// One record as Git writes it in the listing's format: the ref, then its
-// upstream.
-std::string record(std::string_view ref, std::string_view upstream = "", std::string_view lineEnd = "\n") {
-    std::string text(ref);
-    text.append(1, '\0').append(upstream).append(1, '\0').append(lineEnd);
-    return text;
+constexpr std::string_view commit = "c0ffee";
+
+// One record as Git writes it in the listing's format: the ref, its
+// upstream, its object and where it ends as a symbolic ref.
+std::string record(std::string_view ref, std::string_view upstream = "", std::string_view lineEnd = "\n",
+                   std::string_view object = commit, std::string_view symref = "") {
+    std::string text;
+    for (const std::string_view field : {ref, upstream, object, symref}) text.append(field).append(1, '\0');
+    return text.append(lineEnd);
+}
+
+Names namesOf(const std::vector<GoneBranch>& branches) {
+    Names names;
+    for (const GoneBranch& branch : branches) names.push_back(branch.name);
+    return names;
 }
 
 // A branch with the upstream `upstream`, which exists as a ref unless `gone`.
@@ -65,9 +76,9 @@ TEST(GoneByRefs, KeepsTheListedBranchesWhoseUpstreamIsNoRef) {
     };
     for (const RefCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome<Names> gone = goneByRefs(c.listed, c.listing);
+        const Outcome<std::vector<GoneBranch>> gone = goneByRefs(c.listed, c.listing);
         EXPECT_FALSE(gone.failure);
-        EXPECT_EQ(gone.value, c.gone);
+        EXPECT_EQ(namesOf(gone.value), c.gone);
     }
 }
 
@@ -77,26 +88,44 @@ struct BrokenCase {
     std::string failure;
 };
 
+TEST(GoneByRefs, GivesEachBranchsCommitAndTheBranchItsAliasChainEndsAt) {
+    const std::string gone = "refs/remotes/origin/gone";
+    const std::string listing = record("refs/heads/plain", gone, "\n", "1111") +
+                                record("refs/heads/alias", gone, "\n", "2222", "refs/heads/main") +
+                                record("refs/heads/remote-alias", gone, "\n", "3333", "refs/remotes/origin/main") +
+                                record("refs/heads/main", "refs/heads/main", "\n", "2222");
+    const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs({"alias", "plain", "remote-alias"}, listing);
+    ASSERT_FALSE(confirmed.failure);
+    ASSERT_EQ(confirmed.value.size(), 3u);
+    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+        {"alias", "2222", "main"}, {"plain", "1111", ""}, {"remote-alias", "3333", ""}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const GoneBranch& branch = confirmed.value[i];
+        EXPECT_EQ(std::tie(branch.name, branch.tip, branch.aliasOf), std::tie(std::get<0>(expected[i]),
+                  std::get<1>(expected[i]), std::get<2>(expected[i])));
+    }
+}
+
 TEST(GoneByRefs, FailsOnAListingThatDoesNotParseWhole) {
     // Each would otherwise confirm "a": its upstream is missing.
     const std::string gone = record("refs/heads/a", "refs/remotes/o/a");
     const std::string cut = "its output ends inside a record";
     const std::string malformed = "its output holds a malformed record at byte ";
     const std::vector<BrokenCase> cases = {
-        {"a record without its second field", gone + "refs/heads/cut\0refs/x\n"s, cut},
+        {"a record without its last field", gone + "refs/heads/cut\0refs/x\0c0ffee\0\n"s, cut},
         {"a record without its line end", gone + record("refs/heads/b", "refs/x", ""), cut},
         {"a record cut after its carriage return", gone + record("refs/heads/b", "refs/x", "\r"), cut},
         {"a ref without its end", gone + "refs/heads/b", cut},
         {"text after the line end", gone + record("refs/heads/b", "refs/x", "\njunk"), cut},
-        {"an empty ref", gone + record("", ""), malformed + "31"},
-        {"a ref holding a line feed", gone + record("refs/remotes/o/b\nrefs/heads/b", ""), malformed + "31"},
-        {"a broken record first", "refs/heads/b\0x\0junk\n"s + gone, malformed + "0"},
+        {"an empty ref", gone + record("", ""), malformed + std::to_string(gone.size())},
+        {"a ref holding a line feed", gone + record("refs/remotes/o/b\nrefs/heads/b", ""), malformed + std::to_string(gone.size())},
+        {"a broken record first", "refs/heads/b\0x\0c0ffee\0\0junk\n"s + gone, malformed + "0"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome<Names> confirmed = goneByRefs({"a"}, c.listing);
+        const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs({"a"}, c.listing);
         EXPECT_EQ(confirmed.failure.text(), c.failure);
-        EXPECT_EQ(confirmed.value, Names{});
+        EXPECT_EQ(namesOf(confirmed.value), Names{});
     }
 }
 

@@ -16,8 +16,13 @@ struct Answers {
     WorkTreeCheck workTree{WorkTreePlace::inside, {}, {}};
     Failure fetch;
     Outcome<Names> listed = succeed(Names{"a", "b", "cur"});
-    std::optional<Outcome<Names>> confirmed;  // unset: every listed branch is confirmed
+    // Unset: every listed branch is confirmed, pointing at "c-NAME".
+    std::optional<Outcome<std::vector<GoneBranch>>> confirmed;
     Outcome<std::string> head = succeed(std::string("cur"));
+    // The branches that changed after they were listed: their commit now,
+    // or none where they no longer exist.
+    std::map<std::string, std::optional<std::string>> changed;
+    Failure tipsNow;  // how reading the tips again fails
     std::map<std::string, BranchDeletion> deletions;  // a name not here is deleted
     // What Git's refs hold after the deletions; unset: the branches whose
     // deletion went otherwise than `deletions` says by default.
@@ -42,11 +47,26 @@ public:
         calls.emplace_back("listedAsGone");
         return answers_.listed;
     }
-    Outcome<Names> confirmGone(const Names& listed) override {
-        std::string call = "confirmGone";
-        for (const std::string& name : listed) call += " " + name;
-        calls.push_back(call);
-        return answers_.confirmed ? *answers_.confirmed : succeed(listed);
+    Outcome<std::vector<GoneBranch>> confirmGone(const Names& listed) override {
+        calls.push_back("confirmGone " + joined(listed));
+        if (answers_.confirmed) return *answers_.confirmed;
+        std::vector<GoneBranch> gone;
+        for (const std::string& name : listed) gone.push_back({name, "c-" + name, ""});
+        return succeed(gone);
+    }
+    Outcome<std::vector<BranchTip>> tipsNow(const Names& names) override {
+        calls.push_back("tipsNow " + joined(names));
+        if (answers_.tipsNow) return fail<std::vector<BranchTip>>(answers_.tipsNow);
+        std::vector<BranchTip> tips;
+        for (const std::string& name : names) {
+            const auto changed = answers_.changed.find(name);
+            if (changed == answers_.changed.end()) {
+                tips.push_back({name, "c-" + name, "c-" + name});
+            } else if (changed->second) {
+                tips.push_back({name, *changed->second, changed->second->substr(0, 4)});
+            }
+        }
+        return succeed(tips);
     }
     Outcome<std::string> currentBranch() override {
         calls.emplace_back("currentBranch");
@@ -164,7 +184,7 @@ TEST(Sweep, ReportsWhatIsGoneOrWhyNothingCouldBeListed) {
          },
          {}, "", "",
          "fatal: detected dubious ownership\n\tgit config fix\n"
-         "Failed to run git rev-parse --is-inside-work-tree: git rev-parse --is-inside-work-tree failed: exit status 128\n",
+         "Could not tell whether this is a Git work tree: git rev-parse --is-inside-work-tree failed: exit status 128\n",
          exitEnvironmentFailed, {"inWorkTree"}},
         {"a failed fetch", [](Answers& a) { a.fetch = failed("exit status 128"); }, {}, "", fetching,
          "Fetch failed: exit status 128\n", exitEnvironmentFailed, {"inWorkTree", "fetchPrune"}},
@@ -173,13 +193,13 @@ TEST(Sweep, ReportsWhatIsGoneOrWhyNothingCouldBeListed) {
          {"inWorkTree", "fetchPrune", "listedAsGone"}},
         {"nothing listed, so nothing to confirm", [](Answers& a) { a.listed = succeed(Names{}); }, {}, "",
          fetching + "No gone branches found.\n", "", exitSuccess, {"inWorkTree", "fetchPrune", "listedAsGone"}},
-        {"listed but none confirmed", [](Answers& a) { a.confirmed = succeed(Names{}); }, {}, "",
+        {"listed but none confirmed", [](Answers& a) { a.confirmed = succeed(std::vector<GoneBranch>{}); }, {}, "",
          fetching + "No gone branches found.\n", "", exitSuccess, {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a b cur"}},
         {"a failed confirmation",
-         [](Answers& a) { a.confirmed = fail<Names>(failed("git for-each-ref failed: exit status 3")); }, {}, "",
-         fetching, "Failed to run git for-each-ref: git for-each-ref failed: exit status 3\n",
+         [](Answers& a) { a.confirmed = fail<std::vector<GoneBranch>>(failed("git for-each-ref failed: exit status 3")); }, {}, "",
+         fetching, "Could not confirm which branches are gone: git for-each-ref failed: exit status 3\n",
          exitEnvironmentFailed, {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a b cur"}},
-        {"only what is confirmed is listed", [](Answers& a) { a.confirmed = succeed(Names{"b"}); }, showing,
+        {"only what is confirmed is listed", [](Answers& a) { a.confirmed = succeed(std::vector<GoneBranch>{{"b", "c-b", ""}}); }, showing,
          "",
          fetching + "\nLocal branches found with a deleted remote (gone):\n\n   1) b\n", "", exitSuccess,
          {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a b cur", "currentBranch"}},
@@ -198,16 +218,16 @@ TEST(Sweep, DeletesWhatIsChosenAndConfirmed) {
     runCases({
         {"numbers and ranges, once each, in list order", {}, {}, "2,1-2\ny\n",
          listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"})},
         {"all leaves the checked-out branch out", {}, {}, "all\nY\n",
          listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"})},
         {"--all asks no selection", {}, choosingAll, "y\n",
          listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -d a", "delete -d b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"})},
         {"--force deletes with -D", {}, forcingAll, "y\n",
          listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"delete -D a", "delete -D b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "delete -D a", "delete -D b", "existingBranches a b"})},
         {"only the checked-out branch chosen", {}, {}, "3\n",
          listing + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, reported},
         {"an empty selection", {}, {}, " , \n",
@@ -229,7 +249,8 @@ TEST(Sweep, EndsWithoutDeletingWhenTheAnswersSaySo) {
         {"the final list cannot be written", {}, choosingAll, "y\n", listing,
          "Output failed: No space left on device\n", exitEnvironmentFailed, reported, "will be deleted"},
         {"the deletions cannot be announced", {}, choosingAll, "y\n", listing + finalList({"a", "b"}) + confirm,
-         "Output failed: No space left on device\n", exitEnvironmentFailed, reported, "Deleting branches"},
+         "Output failed: No space left on device\n", exitEnvironmentFailed, callsThen({"tipsNow a b"}),
+         "Deleting branches"},
         {"the selection cannot be asked for", {}, {}, "1\ny\n", listing, "Output failed: No space left on device\n",
          exitEnvironmentFailed, reported, "Enter your selection"},
     });
@@ -240,7 +261,7 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
     const BranchDeletion killed{false, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
     const BranchDeletion notStarted{false, failed("git branch -d -- a: Resource temporarily unavailable")};
     const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
-    const Names deletions = callsThen({"delete -d a", "delete -d b", "existingBranches a b"});
+    const Names deletions = callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"});
     runCases({
         {"a refusal, which Git explained", [&](Answers& a) { a.deletions = {{"a", refused}}; }, choosingAll, "y\n",
          dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip, "", exitSuccess,
@@ -282,15 +303,20 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          deletions},
         {"a Git whose end was lost stops the deletions",
          [&](Answers& a) { a.deletions = {{"a", {false, failed("git branch -d -- a: waitpid: No child processes"), true}}}; },
-         choosingAll, "y\n", dialogue, "Failed to run git branch -d -- a: waitpid: No child processes\n",
-         exitEnvironmentFailed, callsThen({"delete -d a"})},
+         choosingAll, "y\n", dialogue,
+         "Failed to run git branch -d -- a: waitpid: No child processes\nNot attempted: b\n",
+         exitEnvironmentFailed, callsThen({"tipsNow a b", "delete -d a"})},
+        {"a Git whose end was lost at the last branch leaves none unattempted",
+         [&](Answers& a) { a.deletions = {{"b", {false, failed("git branch -d -- b: waitpid: No child processes"), true}}}; },
+         choosingAll, "y\n", dialogue, "Failed to run git branch -d -- b: waitpid: No child processes\n",
+         exitEnvironmentFailed, callsThen({"tipsNow a b", "delete -d a", "delete -d b"})},
         {"what remains cannot be told",
          [&](Answers& a) {
              a.deletions = {{"a", refused}};
              a.existing = fail<Names>(failed("git for-each-ref --format=%(refname) refs/heads/ failed: exit status 128"));
          },
          choosingAll, "y\n", dialogue,
-         "Failed to run git for-each-ref: git for-each-ref --format=%(refname) refs/heads/ failed: exit status 128\n",
+         "Could not check which branches remain: git for-each-ref --format=%(refname) refs/heads/ failed: exit status 128\n",
          exitEnvironmentFailed, deletions},
         {"the report cannot be written", [&](Answers& a) { a.deletions = {{"b", refused}}; }, choosingAll, "y\n",
          dialogue, "Output failed: No space left on device\n", exitEnvironmentFailed,
@@ -300,6 +326,65 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          deletions},
         {"the last line cannot be written", {}, choosingAll, "y\n", dialogue,
          "Output failed: No space left on device\n", exitEnvironmentFailed, deletions, "Done.\n"},
+    });
+}
+
+TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
+    const std::string asked = listing + finalList({"a", "b"}) + confirm;
+    const std::string notDeleted = "\nDone, but these branches could not be deleted:\n";
+    const std::string movedA = "Not deleted: a changed since it was listed (now at feed).\n";
+    const std::string vanishedB = "Not deleted: b changed since it was listed (it no longer exists).\n";
+    runCases({
+        {"a moved branch is left, the other deleted", [](Answers& a) { a.changed = {{"a", "feedface"}}; },
+         choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\n", movedA, exitSuccess,
+         callsThen({"tipsNow a b", "delete -d b", "existingBranches a b"})},
+        {"under --force as well", [](Answers& a) { a.changed = {{"a", "feedface"}}; }, forcingAll, "y\n",
+         asked + "\nDeleting branches...\n" + notDeleted + "a\n", movedA, exitSuccess,
+         callsThen({"tipsNow a b", "delete -D b", "existingBranches a b"})},
+        {"a vanished branch is named as not deleted", [](Answers& a) { a.changed = {{"b", std::nullopt}}; },
+         choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "b\n", vanishedB, exitSuccess,
+         callsThen({"tipsNow a b", "delete -d a", "existingBranches a b"})},
+        {"a chosen one among others",
+         [](Answers& a) { a.changed = {{"a", "feedface"}, {"b", std::nullopt}}; }, {}, "2\ny\n",
+         listing + ask + finalList({"b"}) + confirm + "\nDeleting branches...\n" + notDeleted + "b\n", vanishedB,
+         exitSuccess, callsThen({"tipsNow b", "existingBranches b"})},
+        {"a change beside a refusal keeps the tip",
+         [](Answers& a) {
+             a.changed = {{"a", "feedface"}};
+             a.deletions = {{"b", {true, {}}}};
+         },
+         choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\nb\n" + tip, movedA,
+         exitSuccess, callsThen({"tipsNow a b", "delete -d b", "existingBranches a b"})},
+        {"tips that cannot be read again delete nothing",
+         [](Answers& a) { a.tipsNow = failed("git for-each-ref failed: exit status 128"); }, choosingAll, "y\n",
+         asked, "Could not check the chosen branches before deleting them: git for-each-ref failed: exit status 128\n",
+         exitEnvironmentFailed, callsThen({"tipsNow a b"})},
+    });
+}
+
+TEST(Sweep, KeepsEveryAliasOfTheCheckedOutBranch) {
+    const auto aliases = [](Answers& a) {
+        a.listed = succeed(Names{"a", "alias", "cur", "other-alias"});
+        a.confirmed = succeed(std::vector<GoneBranch>{
+            {"a", "c-a", ""}, {"alias", "c-cur", "cur"}, {"cur", "c-cur", ""}, {"other-alias", "c-other-alias", "a"}});
+    };
+    const std::string shown = fetching +
+                              "\nLocal branches found with a deleted remote (gone):\n\n"
+                              "   1) a\n   2) alias  (current branch, skipped)\n   3) cur  (current branch, skipped)\n"
+                              "   4) other-alias\n";
+    const Names listed = {"inWorkTree", "fetchPrune", "listedAsGone", "confirmGone a alias cur other-alias",
+                          "currentBranch"};
+    const auto then = [&](Names more) {
+        Names calls = listed;
+        calls.insert(calls.end(), more.begin(), more.end());
+        return calls;
+    };
+    runCases({
+        {"marked, and left out of --all", aliases, choosingAll, "y\n",
+         shown + finalList({"a", "other-alias"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
+         then({"tipsNow a other-alias", "delete -d a", "delete -d other-alias", "existingBranches a other-alias"})},
+        {"chosen alone, nothing to delete", aliases, {}, "2\n",
+         shown + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, listed},
     });
 }
 

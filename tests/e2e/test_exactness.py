@@ -58,8 +58,9 @@ class Names(SandboxTest):
         environment = self.box.failing_git("*for-each-ref*", "fatal: refs broke")
         self.assertRun(self.box.run("--all", "--force", stdin=b"y\n", environment=environment),
                        "Git fetch with prune...\n",
-                       "fatal: refs broke\nFailed to run git for-each-ref: "
-                       "git for-each-ref --format=%(refname)%00%(upstream)%00 failed: exit status 3\n", 1)
+                       "fatal: refs broke\nCould not confirm which branches are gone: "
+                       "git for-each-ref --format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00 failed: "
+                       "exit status 3\n", 1)
         self.assertEqual(len(self.box.branches()), 8)
 
 

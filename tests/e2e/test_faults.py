@@ -66,7 +66,10 @@ TRACED = sorted({*USER_STREAM_ERRORS, *CALL_ERRORS, "rt_sigaction"})
 
 # Texts with which the program ends a failed run.
 FAILURE_LINE = re.compile(r"^(Error: |Output failed: |Input failed: |Fetch failed: |Failed to run git |"
-                          r"Git could not be found or started: )")
+                          r"Git could not be found or started: |Could not tell whether this is a Git work tree: |"
+                          r"Could not confirm which branches are gone: |"
+                          r"Could not check the chosen branches before deleting them: |"
+                          r"Could not check which branches remain: )")
 LISTED = re.compile(r"^ +\d+\) (\S+)")
 FINAL = re.compile(r"^  - (\S+)$")
 NOT_DELETED_HEADING = "Done, but these branches could not be deleted:"
@@ -97,6 +100,7 @@ GIT_COMMANDS = {
     "fetch": '"fetch --prune"',
     "branch -vv": '*"branch -vv"',
     "ref listing": '*"for-each-ref --format=%(refname)%00"*',
+    "lease": '*"for-each-ref --format=%(objectname)"*',
     "symbolic-ref": '*"symbolic-ref --quiet HEAD"',
     "deletion": '"branch -"[dD]" -- "*',
     "branch check": '*"for-each-ref --format=%(refname) refs/heads/"',

@@ -102,6 +102,34 @@ class WorkTreeCheck(SandboxTest):
                                'relative search path entry for ./git, which is never started\n', 1)
                 self.assertFalse(marker.exists())
 
+    def test_the_answer_is_read_from_gits_output_and_its_complaints_only_explain_a_refusal(self):
+        cases = [
+            # (what a Git in front of the real one does, what the user sees, status)
+            ('"$GIT" "$@"; echo "trace: after the answer" >&2; exit 0', listing(), "", 0),
+            ("echo true >&2; exit 0", "", NOT_A_REPOSITORY, 1),
+            ("echo true; exit 1", "", NOT_A_REPOSITORY, 1),
+            ("echo 'fatal: bad object HEAD' >&2; exit 128", "",
+             "fatal: bad object HEAD\nCould not tell whether this is a Git work tree: "
+             "git rev-parse --is-inside-work-tree failed: exit status 128\n", 1),
+        ]
+        for action, output, error, status in cases:
+            with self.subTest(action=action):
+                environment = self.box.wrapped_git('*"rev-parse --is-inside-work-tree"', action)
+                self.assertRun(self.box.run("--show", environment=environment), output, error, status)
+
+    def test_a_linked_work_tree_whose_repository_moved_shows_where_git_looked(self):
+        linked = self.box.root / "linked"
+        self.box.git("worktree", "add", "--quiet", str(linked), "live")
+        self.box.work.rename(self.box.root / "moved")
+        refused = subprocess.run(["git", "rev-parse", "--is-inside-work-tree"], cwd=linked,
+                                 env=dict(self.box.environment, LC_ALL="C"), capture_output=True, text=True,
+                                 check=False)
+        self.assertIn("fatal: not a git repository", refused.stderr)
+        self.assertNotIn("(or any of the parent directories)", refused.stderr)
+        self.assertRun(self.box.run("--show", cwd=linked), "",
+                       refused.stderr + "Could not tell whether this is a Git work tree: git rev-parse "
+                                        f"--is-inside-work-tree failed: exit status {refused.returncode}\n", 1)
+
     def test_runs_from_a_subfolder_of_the_work_tree(self):
         sub = self.box.work / "deep" / "er"
         sub.mkdir(parents=True)

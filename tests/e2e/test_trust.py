@@ -64,7 +64,7 @@ class Signals(SandboxTest):
                        f"Failed to run git branch -d -- Upper: {signal_text(signal.SIGTERM)}\n"
                        + "".join(f"Failed to run git branch -d -- {name}: {missing}\n"
                                  for name in ["merged-a", "merged-b", "unmerged"])
-                       + f"Failed to run git for-each-ref: git for-each-ref --format=%(refname) refs/heads/ failed: "
+                       + f"Could not check which branches remain: git for-each-ref --format=%(refname) refs/heads/ failed: "
                          f"{missing}\n", 1)
         self.assertEqual(self.box.branches(), ["Upper", "current-gone", "live", "local-only", "main", "merged-a",
                                                "merged-b", "unmerged"])
@@ -87,8 +87,8 @@ class CutOutput(SandboxTest):
         cases = [
             # (the command, the label and words the program names it by)
             ('"branch -vv"', "Failed to run git branch -vv: git branch -vv"),
-            ('"for-each-ref --format="*', "Failed to run git for-each-ref: git for-each-ref "
-                                          "--format=%(refname)%00%(upstream)%00"),
+            ('"for-each-ref --format=%(refname)%00"*', "Could not confirm which branches are gone: git for-each-ref "
+                                                   "--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00"),
         ]
         for words, named in cases:
             with self.subTest(words=words):
@@ -107,7 +107,7 @@ class RepositoryGitWillNotOpen(SandboxTest):
             self.skipTest("this Git (before 2.35.2) opens a repository of any owner")
         run = self.box.run("--show", environment=dict(settings, LANG="de_DE.UTF-8"))
         self.assertIn("safe.directory", refused.stderr)
-        self.assertRun(run, "", refused.stderr + "Failed to run git rev-parse --is-inside-work-tree: "
+        self.assertRun(run, "", refused.stderr + "Could not tell whether this is a Git work tree: "
                                                  f"git rev-parse --is-inside-work-tree failed: exit status "
                                                  f"{refused.returncode}\n", 1)
 

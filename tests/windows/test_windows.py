@@ -16,7 +16,12 @@ LISTING = ("  Upper   1a2b3c4 [origin/Upper: gone] Merged\r\n"
            "* current 1a2b3c4 [origin/current: gone] Here\r\n"
            "  main    1a2b3c4 [origin/main] Release\r\n"
            "  old     1a2b3c4 [origin/old: gone] Done\r\n")
+NO_REPOSITORY = "Error: This is not a Git repository (or you are not inside the working tree).\n"
 HEADING = "Git fetch with prune...\n\nLocal branches found with a deleted remote (gone):\n\n"
+COMMIT = "1a2b3c4d" * 5
+MOVED = "9f8e7d6c" * 5
+REF_LISTING = "for-each-ref_--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00"
+TIP_LISTING = "for-each-ref_--format=%(objectname)%00%(objectname:short)%00%(refname)"
 MISSING_GIT = 'Git could not be found or started: executable file "git" not found in the executable search path\n'
 
 
@@ -42,11 +47,16 @@ class WindowsRuns(unittest.TestCase):
         base.with_suffix(".err").write_bytes(err.encode())
         base.with_suffix(".status").write_text(str(status))
 
-    def refs(self, gone, live=()):
-        """Git's refs: `gone` branches track upstreams that no longer exist, `live` ones existing upstreams."""
-        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0\n" for name in [*gone, *live]]
-        lines += [f"refs/remotes/origin/{name}\0\0\n" for name in live]
-        self.answer("for-each-ref_--format=%(refname)%00%(upstream)%00", out="".join(lines))
+    def refs(self, gone, live=(), moved=()):
+        """Git's refs: `gone` branches track upstreams that no longer exist,
+        `live` ones existing upstreams; all point at one commit when they are
+        listed, and the `moved` ones at another when they are read again."""
+        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{COMMIT}\0\0\n" for name in [*gone, *live]]
+        lines += [f"refs/remotes/origin/{name}\0\0{COMMIT}\0\0\n" for name in live]
+        self.answer(REF_LISTING, out="".join(lines))
+        self.answer(TIP_LISTING, out="".join(f"{MOVED if name in moved else COMMIT}\0"
+                                             f"{(MOVED if name in moved else COMMIT)[:7]}\0refs/heads/{name}\r\n"
+                                             for name in [*gone, *live]))
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
@@ -65,7 +75,7 @@ class WindowsRuns(unittest.TestCase):
             "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
             "[fetch][--prune]",
             "[-c][color.branch=never][branch][-vv]",
-            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00]",
+            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00]",
             "[-c][color.branch=never][symbolic-ref][--quiet][HEAD]",
         ])
 
@@ -123,6 +133,30 @@ class WindowsRuns(unittest.TestCase):
                                            "Failed to run git branch -d -- old: exit status 0xc0000005\n", 0))
         self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"), output)
         self.assertEqual(self.git_calls()[-1], "[-c][color.branch=never][for-each-ref][--format=%(refname)][refs/heads/]")
+
+    def test_a_branch_that_moved_after_it_was_listed_is_not_handed_to_git(self):
+        self.refs(["Upper", "current", "old"], live=["main"], moved=["old"])
+        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/old\r\n")
+        output, error, status = self.run_program("--all", "--force", stdin=b"y\n")
+        self.assertEqual((error, status), (f"Not deleted: old changed since it was listed (now at {MOVED[:7]}).\n", 0))
+        self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"), output)
+        self.assertEqual([call for call in self.git_calls() if "[branch][-D]" in call], ["[branch][-D][--][Upper]"])
+
+    def test_the_work_tree_answer_is_read_apart_from_gits_complaints(self):
+        cases = [
+            # (what Git writes, its status, what the user sees, the program's status)
+            ("true\n", "trace: done\n", 0, "", 0),
+            ("", "true\n", 0, NO_REPOSITORY, 1),
+            ("true\n", "", 1, NO_REPOSITORY, 1),
+            ("", "fatal: not a git repository: C:/moved/.git\n", 128,
+             "fatal: not a git repository: C:/moved/.git\nCould not tell whether this is a Git work tree: "
+             "git rev-parse --is-inside-work-tree failed: exit status 128\n", 1),
+        ]
+        for out, err, status, shown, ended in cases:
+            with self.subTest(out=out, err=err, status=status):
+                self.answer("rev-parse_--is-inside-work-tree", out=out, err=err, status=status)
+                _, error, exit_status = self.run_program("--show")
+                self.assertEqual((error, exit_status), (shown, ended))
 
     def test_a_git_in_the_current_folder_is_never_started(self):
         shutil.move(self.bin / "git.exe", self.work / "git.exe")
