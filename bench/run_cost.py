@@ -2,11 +2,18 @@
 """Splits the cost of a command's runs into the program's own CPU time and
 that of the child processes it waits for, and samples its peak memory. The
 time of its confirmation of gone, the Git child that lists every ref with
-its upstream, is read from Git's own trace (GIT_TRACE2_EVENT).
+its upstream, and of its check of the chosen branches' commits before
+deleting them, is read from Git's own trace (GIT_TRACE2_EVENT), and so is
+the window that check leaves: the time from its end to the end of each
+deletion's Git.
 
-usage: run_cost.py RUNS PROGRAM [ARGUMENT...]   (in the repository to measure)
+usage: run_cost.py [--stdin TEXT] [--prepare SHELL_COMMAND] RUNS PROGRAM [ARGUMENT...]
+       (in the repository to measure; the prepare command runs before each run, untimed)
 """
 
+import argparse
+import dataclasses
+import datetime
 import json
 import os
 import resource
@@ -16,36 +23,61 @@ import sys
 import tempfile
 import time
 
-REF_LISTING_FORMAT = "--format=%(refname)%00%(upstream)%00"
+REF_LISTING_FORMAT = "--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00"
+TIP_LISTING_FORMAT = "--format=%(objectname)%00%(objectname:short)%00%(refname)"
 
 
 def cpu_seconds(usage) -> float:
     return usage.ru_utime + usage.ru_stime
 
 
-def confirmation_seconds(trace) -> tuple[float, int]:
-    """The time the traced confirming Git commands took, and their number."""
-    argv, ended = {}, {}
+def seconds_of(timestamp: str) -> float:
+    """Seconds since the epoch of a trace event's "time" (UTC, microseconds)."""
+    return datetime.datetime.fromisoformat(timestamp.replace("Z", "+00:00")).timestamp()
+
+
+@dataclasses.dataclass
+class Traced:
+    confirmation: float  # seconds the confirming Git commands took
+    confirmations: int
+    lease: float  # seconds the check of the chosen branches took
+    leases: int
+    windows: list  # seconds from the check's end to each deletion's end
+
+
+def traced(trace) -> Traced:
+    argv, took, ended = {}, {}, {}
     for line in trace:
         event = json.loads(line)
         if event["event"] == "start":
             argv[event["sid"]] = event["argv"]
         elif event["event"] == "exit":
-            ended[event["sid"]] = event["t_abs"]
+            took[event["sid"]] = event["t_abs"]
+            ended[event["sid"]] = seconds_of(event["time"])
     confirming = [sid for sid, words in argv.items() if "for-each-ref" in words and REF_LISTING_FORMAT in words]
-    return sum(ended[sid] for sid in confirming), len(confirming)
+    leasing = [sid for sid, words in argv.items() if "for-each-ref" in words and TIP_LISTING_FORMAT in words]
+    deleting = [sid for sid, words in argv.items() if "branch" in words and "--" in words]
+    lease_end = max((ended[sid] for sid in leasing), default=0.0)
+    return Traced(sum(took[sid] for sid in confirming), len(confirming), sum(took[sid] for sid in leasing),
+                  len(leasing), sorted(ended[sid] - lease_end for sid in deleting) if leasing else [])
 
 
-def one_run(command):
+def one_run(command, stdin: bytes, prepare: str | None):
+    if prepare:
+        subprocess.run(prepare, shell=True, check=True)
     with tempfile.NamedTemporaryFile(prefix="twigsweep-trace-") as trace:
-        return *measured_run(command, dict(os.environ, GIT_TRACE2_EVENT=trace.name)), *confirmation_seconds(trace)
+        return (*measured_run(command, stdin, dict(os.environ, GIT_TRACE2_EVENT=trace.name)),
+                traced(open(trace.name, encoding="utf-8")))
 
 
-def measured_run(command, environment):
+def measured_run(command, stdin: bytes, environment):
     before = cpu_seconds(resource.getrusage(resource.RUSAGE_CHILDREN))
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=environment)
+    # The answers fit a pipe's buffer: written at once, they wait for their questions.
+    child.stdin.write(stdin)
+    child.stdin.close()
     peak_kb = 0
     # Wait without reaping, so that the exited program's own CPU time can
     # still be read from /proc before its parent collects it.
@@ -69,22 +101,36 @@ def measured_run(command, environment):
 
 
 def main():
-    runs = int(sys.argv[1])
-    command = sys.argv[2:]
-    one_run(command)  # warm the caches
-    results = [one_run(command) for _ in range(runs)]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("runs", type=int)
+    parser.add_argument("--stdin", default="", help="what the program reads, as typed")
+    parser.add_argument("--prepare", help="a shell command run before each run, untimed")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    arguments = parser.parse_args()
+    stdin = arguments.stdin.encode().decode("unicode_escape").encode()
+    one_run(arguments.command, stdin, arguments.prepare)  # warm the caches
+    results = [one_run(arguments.command, stdin, arguments.prepare) for _ in range(arguments.runs)]
     wall = statistics.median(r[0] for r in results)
     own = statistics.median(r[1] for r in results)
     children = statistics.median(r[2] for r in results)
     peak = max(r[3] for r in results)
-    confirmation = statistics.median(r[4] for r in results)
-    print(f"runs: {runs} (medians)")
+    confirmation = statistics.median(r[4].confirmation for r in results)
+    print(f"runs: {arguments.runs} (medians)")
     print(f"wall time:            {wall * 1e3:9.2f} ms")
     print(f"program's own CPU:    {own * 1e3:9.2f} ms  ({own / wall * 100:.2f} % of the wall time)")
     print(f"Git children's CPU:   {children * 1e3:9.2f} ms")
     print(f"program's peak RSS:   {peak / 1024:9.2f} MB")
     print(f"its confirmation:     {confirmation * 1e3:9.2f} ms  ({confirmation / wall * 100:.1f} % of the wall time,"
-          f" {results[0][5]} Git commands)")
+          f" {results[0][4].confirmations} Git commands)")
+    if results[0][4].leases:
+        lease = statistics.median(r[4].lease for r in results)
+        print(f"its lease check:      {lease * 1e3:9.2f} ms  ({lease / wall * 100:.2f} % of the wall time,"
+              f" {results[0][4].leases} Git command)")
+        windows = results[0][4].windows
+        if windows:
+            print(f"window to each deletion's end: first {windows[0] * 1e3:.1f} ms,"
+                  f" median {statistics.median(windows) * 1e3:.1f} ms, last {windows[-1] * 1e3:.1f} ms"
+                  f" ({len(windows)} deletions, {windows[-1] / len(windows) * 1e3:.2f} ms each)")
 
 
 if __name__ == "__main__":

@@ -43,7 +43,7 @@ hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/show.json" 
     -n "git fetch --prune; git branch -vv | awk" \
     "git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}'" \
     -n "the Git commands twigsweep starts" \
-    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00' && git symbolic-ref --quiet HEAD"
+    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00' && git symbolic-ref --quiet HEAD"
 
 echo
 echo "== where the time of twigsweep --show goes"
@@ -56,3 +56,7 @@ restore="cp '$scratch/deletion/config.saved' .git/config && git update-ref --std
 hyperfine --style basic --warmup 1 --runs 5 --export-json "$results/delete.json" --prepare "$restore" \
     -n "twigsweep --all --force" "printf 'y\n' | $program --all --force" \
     -n "xargs -n1 git branch -D" "xargs -n1 git branch -D < '$scratch/deletion/names'"
+
+echo
+echo "== where the time of deleting 1,000 gone branches goes, and the window the check of their commits leaves"
+"$bench/run_cost.py" --stdin 'y\n' --prepare "$restore" 5 "$program" --all --force | tee "$results/delete-cost.txt"
