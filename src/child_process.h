@@ -49,6 +49,7 @@ struct ChildResult {
     std::string output;  // what was captured (output, errors or both), if asked for
     Failure failure;     // the program was not found, not started, or did not exit with 0
     ChildEnd end = ChildEnd::abnormal;
+    std::uint64_t status = 0;  // the exit status, where it `exited`
 };
 
 // Readies the process for waiting for its children, whatever state it was

@@ -111,6 +111,7 @@ void waitFor(pid_t pid, ChildResult& result) {
     if (WIFEXITED(status)) {
         const int code = WEXITSTATUS(status);
         result.end = ChildEnd::exited;
+        result.status = static_cast<std::uint64_t>(code);
         if (code != 0) result.failure = Failure::because(exitStatusText(static_cast<std::uint64_t>(code)));
         return;
     }

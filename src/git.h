@@ -62,8 +62,9 @@ public:
 
     // The name of the checked-out branch, read from what HEAD refers to,
     // which no tag, remote branch or branch named "HEAD" can make
-    // ambiguous. Fails when no branch is checked out (a detached HEAD, on
-    // which Git stays quiet) and when Git cannot tell (which Git explains).
+    // ambiguous; empty when no branch is checked out (a detached HEAD).
+    // Fails when Git cannot tell: a list without its checked-out branch
+    // marked would offer that branch for deletion.
     virtual Outcome<std::string> currentBranch() = 0;
 
     // Deletes one local branch with `git branch -d`, or `-D` when `force`.

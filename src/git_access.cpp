@@ -1,5 +1,6 @@
 #include "git_access.h"
 
+#include <cstdint>
 #include <unordered_set>
 
 #include "child_process.h"
@@ -121,12 +122,19 @@ Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<std::str
 Outcome<std::string> GitProcesses::currentBranch() {
     // Not `rev-parse`: it resolves HEAD as a name, which a branch or tag
     // called "HEAD", or a tag of the branch's own name, makes ambiguous.
-    const Outcome<std::string> head = runGit({"symbolic-ref", "--quiet", "HEAD"});
-    if (head.failure) return head;
-    const std::string_view fullName = trimGitPadding(head.value);
-    if (!fullName.starts_with(branchRefPrefix)) {
-        return fail<std::string>(Failure::because("HEAD is no branch: " + std::string(fullName)));
+    const std::vector<std::string> args{"symbolic-ref", "--quiet", "HEAD"};
+    const ChildResult result = runChild(plainGit(args, ChildOutput::capture, ChildErrors::inherit));
+    // A detached HEAD: under --quiet Git says nothing and ends with 1.
+    constexpr std::uint64_t notSymbolic = 1;
+    if (result.end == ChildEnd::exited && result.status == notSymbolic && result.output.empty()) {
+        return succeed(std::string());
     }
+    const Failure failure = result.failure ? result.failure : cutShort(result.output);
+    if (failure) return failedGit<std::string>(args, failure);
+    const std::string_view fullName = trimGitPadding(result.output);
+    // HEAD may lead outside the branches only by hand; no branch is
+    // checked out then either.
+    if (!fullName.starts_with(branchRefPrefix)) return succeed(std::string());
     return succeed(std::string(fullName.substr(branchRefPrefix.size())));
 }
 

@@ -225,10 +225,12 @@ int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& o
         gone = std::move(confirmed.value);
     }
     if (gone.empty()) return endWith(out, "No gone branches found.\n", exitSuccess);
-    // Without a checked-out branch nothing is marked; where Git could not
-    // tell, it has already said why.
+    // Without a checked-out branch nothing is marked.
     const Outcome<std::string> head = git.currentBranch();
-    const std::string current = head.failure ? std::string() : head.value;
+    if (head.failure) {
+        return endWithFailure(out, "Could not tell which branch is checked out:", head.failure, exitEnvironmentFailed);
+    }
+    const std::string& current = head.value;
     if (const Failure written = writeNumberedList(out, gone, current)) return outputFailed(out, written);
     if (options.showOnly) return exitSuccess;
     return deletionDialogue(git, reader, out, gone, current, options);

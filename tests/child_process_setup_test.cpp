@@ -5,6 +5,7 @@
 // unless the test names it as the one to fail.
 
 #include "child_process.h"
+#include "git_access.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,18 @@ TEST(SpawnSetUp, AFailedStepIsNamedAndNoChildStarts) {
         EXPECT_EQ(result.failure.text(), std::string(call) + ": " + reason);
         EXPECT_FALSE(folder.exists("ran"));
     }
+}
+
+TEST(SpawnSetUp, AStartTheProgramCouldNotPrepareIsNotCalledAMissingGit) {
+    const ScratchFolder folder;
+    folder.setSearchPath(folder.absolute("bin"));
+    folder.markingScript("bin/git", "ran");
+    failingCall = "posix_spawnattr_init";
+    const WorkTreeCheck check = GitProcesses().inWorkTree();
+    failingCall = {};
+    EXPECT_EQ(check.place, WorkTreePlace::unanswered);
+    EXPECT_EQ(check.failure.text(), "git rev-parse --is-inside-work-tree failed: posix_spawnattr_init: Cannot allocate memory");
+    EXPECT_FALSE(folder.exists("ran"));
 }
 
 }  // namespace

@@ -195,11 +195,25 @@ TEST(CurrentBranch, NamesTheBranchOfHeadsFullName) {
     }
 }
 
-TEST(CurrentBranch, FailsWhenHeadNamesNoBranch) {
+TEST(CurrentBranch, IsEmptyWhenNoBranchIsCheckedOut) {
+    // A detached HEAD, and a HEAD set by hand to a ref that is no branch.
+    for (const std::string body : {"exit 1", "echo refs/remotes/origin/x"}) {
+        SCOPED_TRACE(body);
+        const ScratchFolder folder;
+        fakeGit(folder, body);
+        const Outcome<std::string> head = GitProcesses().currentBranch();
+        EXPECT_FALSE(head.failure) << head.failure.text();
+        EXPECT_EQ(head.value, "");
+    }
+}
+
+TEST(CurrentBranch, FailsWhenGitCannotTell) {
+    const std::string failed = "git symbolic-ref --quiet HEAD failed: ";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"exit 1", "git symbolic-ref --quiet HEAD failed: exit status 1"},
-        {"echo 'fatal: not a git repository' >&2; exit 128", "git symbolic-ref --quiet HEAD failed: exit status 128"},
-        {"echo refs/remotes/origin/x", "HEAD is no branch: refs/remotes/origin/x"},
+        {"echo 'fatal: not a git repository' >&2; exit 128", failed + "exit status 128"},
+        {"echo refs/heads/main; exit 1", failed + "exit status 1"},
+        {"printf refs/heads/ma", failed + "its output ends inside a line"},
+        {"kill -TERM $$", failed + "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")"},
     };
     for (const auto& [body, failure] : cases) {
         SCOPED_TRACE(body);

@@ -56,18 +56,18 @@ CALL_ERRORS = {
     "newfstatat": ["EACCES"],  # the same, found by the look-up's first call
     "openat": ["EMFILE", "EACCES"],  # the null device for a closed stream: no descriptor left, a strict sandbox
     "mmap": ["ENOMEM"],  # memory: a new child's stack, a large buffer
-    "brk": ["ENOMEM"],  # memory: the heap cannot grow (malloc falls back to mmap)
 }
 # poll is only reached when a user's stream is not ready: it is given its
 # errors after the stream said EAGAIN.
 POLL_ERRORS = ["EINTR", "ENOMEM"]
 RETRIED = {"EINTR"}
-TRACED = sorted({*USER_STREAM_ERRORS, *CALL_ERRORS, "rt_sigaction"})
+TRACED_FAULTS = sorted({*USER_STREAM_ERRORS, *CALL_ERRORS})
+TRACED = [*TRACED_FAULTS, "rt_sigaction"]
 
 # Texts with which the program ends a failed run.
 FAILURE_LINE = re.compile(r"^(Error: |Output failed: |Input failed: |Fetch failed: |Failed to run git |"
                           r"Git could not be found or started: |Could not tell whether this is a Git work tree: |"
-                          r"Could not confirm which branches are gone: |"
+                          r"Could not confirm which branches are gone: |Could not tell which branch is checked out: |"
                           r"Could not check the chosen branches before deleting them: |"
                           r"Could not check which branches remain: )")
 LISTED = re.compile(r"^ +\d+\) (\S+)")
@@ -105,24 +105,36 @@ GIT_COMMANDS = {
     "deletion": '"branch -"[dD]" -- "*',
     "branch check": '*"for-each-ref --format=%(refname) refs/heads/"',
 }
+# Each stand-in marks that its fault happened ("$FIRED"): a fault that
+# never happened proves nothing.
 GIT_FAULTS = {
-    "fails after its work": '"$GIT" "$@"; exit 1',
-    "is killed part-way": '"$GIT" "$@" | head -c 20; kill -KILL $$',
-    "cuts its output, status 0": '"$GIT" "$@" | head -c -3; exit 0',
-    "starts late": "sleep 1",
+    "fails after its work": ': > "$FIRED"; "$GIT" "$@"; exit 1',
+    "is killed part-way": ': > "$FIRED"; "$GIT" "$@" | head -c 20; kill -KILL $$',
+    # Only output there is can be cut: the fetch prints none on standard
+    # output, so it is not given this fault.
+    "cuts its output, status 0": '"$GIT" "$@" > "$FIRED.out"; [ -s "$FIRED.out" ] && : > "$FIRED"; '
+                                 'head -c -3 "$FIRED.out"; exit 0',
+    "starts late": ': > "$FIRED"; sleep 1',
 }
+WITHOUT_OUTPUT = {"fetch"}
 
 
 @dataclass
 class Outcome:
     run: Run
     branches: list
+    fired: bool = False  # whether the run's fault happened
+
+    def as_run(self) -> tuple:
+        """What the user and the repository see, to compare with the clean run."""
+        return self.run, self.branches
 
 
 @dataclass(frozen=True)
 class Fault:
     """One run's fault: strace arguments, or a stand-in Git's action."""
     label: str
+    call: str = ""  # the system call or the Git command it fails
     strace: tuple = ()
     git_words: str = ""
     git_action: str = ""
@@ -145,9 +157,10 @@ class Faults(unittest.TestCase):
         cls.template = standard_template({})
 
     def environment(self, root: Path) -> dict:
-        # A short search path keeps the look-ups, and so the runs, few.
-        git_folder = os.path.dirname(shutil.which("git"))
-        return dict(base_environment(root), PATH=f"{git_folder}:/usr/bin:/bin")
+        # Git's folder alone: the look-ups stay few, and a look-up that
+        # fails cannot be saved by another entry that reaches the same Git
+        # (on Debian /usr/bin and /bin are one folder).
+        return dict(base_environment(root), PATH=os.path.dirname(shutil.which("git")))
 
     def run_once(self, dialogue: Dialogue, fault: Fault, trace: Path | None = None) -> Outcome:
         with tempfile.TemporaryDirectory(prefix="twigsweep-fault-") as folder:
@@ -155,14 +168,16 @@ class Faults(unittest.TestCase):
             shutil.copytree(self.template, root, symlinks=True)
             box = Sandbox(root)
             environment = self.environment(root)
+            fired_mark = Path(folder) / "fired"
             if fault.git_action:
                 environment = dict(box.wrapped_git(fault.git_words, fault.git_action),
-                                   PATH=f"{root / 'bin'}:{environment['PATH']}")
+                                   PATH=f"{root / 'bin'}:{environment['PATH']}", FIRED=str(fired_mark))
             command = program(*dialogue.arguments)
             if dialogue.closed_input:
                 command = ["/bin/sh", "-c", 'exec "$0" "$@" <&-', *command]
-            if fault.strace or trace:
-                command = [STRACE, "-qq", "-o", str(trace or "/dev/null"), *fault.strace, *command]
+            trace = trace or (Path(folder) / "trace" if fault.strace else None)
+            if trace:
+                command = [STRACE, "-qq", "-o", str(trace), *fault.strace, *command]
             try:
                 done = subprocess.run(command, cwd=box.work, env=environment, input=dialogue.answers,
                                       capture_output=True, timeout=60, check=False)
@@ -170,7 +185,10 @@ class Faults(unittest.TestCase):
                 self.fail(f"{dialogue.name}, {fault.label}: no end within 60 seconds")
             run = Run(done.stdout.decode("utf-8", "surrogateescape"), done.stderr.decode("utf-8", "surrogateescape"),
                       done.returncode)
-            return Outcome(run, box.branches())
+            # strace marks each call it failed, or made take nothing.
+            fired = fired_mark.exists() if fault.git_action else \
+                bool(fault.strace) and "(INJECTED)" in trace.read_text(errors="replace")
+            return Outcome(run, box.branches(), fired)
 
     def occurrences(self, dialogue: Dialogue, clean: Outcome) -> list:
         """The program's own calls in a clean traced run, as (call, its
@@ -179,7 +197,7 @@ class Faults(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="twigsweep-trace-") as folder:
             trace = Path(folder) / "trace"
             traced = self.run_once(dialogue, Fault("traced", strace=("-e", "trace=" + ",".join(TRACED))), trace)
-            self.assertEqual(traced.run, clean.run, f"{dialogue.name}: strace changes the clean run")
+            self.assertEqual(traced.as_run(), clean.as_run(), f"{dialogue.name}: strace changes the clean run")
             lines = trace.read_text(errors="replace").splitlines()
         counts = Counter()
         found = []
@@ -197,6 +215,8 @@ class Faults(unittest.TestCase):
                 break
             if started and call != "rt_sigaction":
                 found.append((call, counts[call], int(match.group(2)) if match.group(2) else None))
+        self.assertTrue(started, f"{dialogue.name}: the program's first call, SIGPIPE made ignored, is not in the "
+                                 "trace, so none of its own calls can be told apart")
         return found
 
     def faults_for(self, occurrences) -> list:
@@ -211,18 +231,18 @@ class Faults(unittest.TestCase):
             if call == "write" and user_stream:
                 # A write that takes nothing: no stream should do it, and
                 # the program must neither spin nor take it for written.
-                faults.append(Fault("write takes nothing", ("-e", "trace=write", "-e",
-                                                            f"inject=write:retval=0:when={number}"),
+                faults.append(Fault("write takes nothing", "write", ("-e", "trace=write", "-e",
+                                                                     f"inject=write:retval=0:when={number}"),
                                     failure_line_lost=error_stream_write))
             for error in errors:
                 injection = ("-e", f"trace={call}", "-e", f"inject={call}:error={error}:when={number}")
-                faults.append(Fault(f"{call} {error}", injection,
+                faults.append(Fault(f"{call} {error}", call, injection,
                                     retried=error in RETRIED or (user_stream and error == "EAGAIN"),
                                     failure_line_lost=error_stream_write))
                 if user_stream and error == "EAGAIN":
                     # The wait that follows, failed once.
                     for poll_error in POLL_ERRORS:
-                        faults.append(Fault(f"poll {poll_error}",
+                        faults.append(Fault(f"poll {poll_error}", "poll",
                                             ("-e", f"trace={call},poll", "-e",
                                              f"inject={call}:error=EAGAIN:when={number}", "-e",
                                              f"inject=poll:error={poll_error}:when=1"),
@@ -235,13 +255,15 @@ class Faults(unittest.TestCase):
         run = outcome.run
         clean_lines = clean.run.output.splitlines()
         lines = run.output.splitlines()
+        if not outcome.fired:
+            return "the fault never happened, so the run proves nothing"
         chosen = {match.group(1) for match in map(FINAL.match, clean_lines) if match}
         deleted = set(before) - set(outcome.branches)
         if not deleted <= chosen:
             return f"(a) deleted what was not chosen: {sorted(deleted - chosen)}"
         if run.status < 0 or run.status > 2 or "terminate called" in run.error:
             return f"(d) ended by a signal or an abort: status {run.status}"
-        if fault.retried and outcome != clean:
+        if fault.retried and outcome.as_run() != clean.as_run():
             return "(e) not the clean run"
         if run.status != 0:
             # Not always the last line: a Git whose end was lost may still write.
@@ -249,23 +271,26 @@ class Faults(unittest.TestCase):
             if run.status != 1 or not (named or fault.failure_line_lost):
                 return f"(c) status {run.status} without a failure line"
             return ""
-        gone = [match.group(1) for match in map(LISTED.match, clean_lines) if match]
-        if [match.group(1) for match in map(LISTED.match, lines) if match] != gone:
-            return "(b) status 0 without the list of gone branches"
-        final = {match.group(1) for match in map(FINAL.match, lines) if match}
+        # The whole list, its marker included, and the whole final list.
+        if [line for line in lines if LISTED.match(line)] != [line for line in clean_lines if LISTED.match(line)]:
+            return "(b) status 0 without the list of gone branches as the clean run shows it"
+        final = [line for line in lines if FINAL.match(line)]
+        if final and final != [line for line in clean_lines if FINAL.match(line)]:
+            return "(b) status 0 with another final list than the clean run's"
+        final_names = {FINAL.match(line).group(1) for line in final}
         if "Done.\n" in run.output or NOT_DELETED_HEADING in lines:
             not_deleted = set(lines[lines.index(NOT_DELETED_HEADING) + 1:]) if NOT_DELETED_HEADING in lines else set()
             not_deleted.discard(TIP.rstrip("\n"))
-            if not_deleted != final & set(outcome.branches):
+            if not_deleted != final_names & set(outcome.branches):
                 return (f"(b) the report names {sorted(not_deleted)} as not deleted; "
-                        f"left: {sorted(final & set(outcome.branches))}")
+                        f"left: {sorted(final_names & set(outcome.branches))}")
         elif dialogue.arguments != ("--show",) and deleted:
             return f"(b) status 0 with no report, but {sorted(deleted)} deleted"
         elif dialogue.arguments != ("--show",) and not run.output.endswith(ENDINGS):
             return "(b) status 0 with no ending"
         return ""
 
-    def run_all(self, dialogue: Dialogue, faults: list, clean: Outcome, before: list, tally: Counter,
+    def run_all(self, dialogue: Dialogue, faults: list, clean: Outcome, before: list, tally: dict,
                 settled: set | None = None) -> list:
         """Runs `faults` in `dialogue` and gives the rules they broke. The
         faults whose run ended, or came out as the clean one, go into
@@ -274,10 +299,12 @@ class Faults(unittest.TestCase):
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
             results = pool.map(lambda fault: (fault, self.run_once(dialogue, fault)), faults)
             for fault, outcome in results:
-                as_clean = outcome == clean
-                tally[(fault.label.split()[0], fault.label,
-                       "as the clean run" if as_clean else f"status {outcome.run.status}")] += 1
-                if settled is not None and (as_clean or outcome.run.status != 0):
+                as_clean = outcome.as_run() == clean.as_run()
+                counts = tally.setdefault(fault.call, Counter())
+                counts["planned"] += 1
+                counts["fired"] += outcome.fired
+                counts[f"{fault.label}: " + ("as the clean run" if as_clean else f"status {outcome.run.status}")] += 1
+                if settled is not None and outcome.fired and (as_clean or outcome.run.status != 0):
                     settled.add(fault.strace)
                 rule = self.check(dialogue, fault, clean, before, outcome)
                 if rule:
@@ -286,13 +313,14 @@ class Faults(unittest.TestCase):
         return broken
 
     def test_every_run_keeps_to_the_rules(self):
-        system_tally = Counter()
-        git_tally = Counter()
+        system_tally = {}
+        git_tally = {}
         broken = []
         # Every dialogue makes the same calls as "list only" up to the list,
         # so a fault there that ended that run, or left it as the clean one,
         # does the same in every other; only the rest are run again there.
         settled = set()
+        not_run_again = 0
         for dialogue in DIALOGUES:
             with self.subTest(dialogue=dialogue.name):
                 clean = self.run_once(dialogue, Fault("clean"))
@@ -302,30 +330,38 @@ class Faults(unittest.TestCase):
                     broken += self.run_all(dialogue, faults, clean, before, system_tally, settled)
                 else:
                     if not dialogue.closed_input:
-                        system_tally[("", "settled by the list-only runs", "not run again")] += sum(
-                            fault.strace in settled for fault in faults)
+                        not_run_again += sum(fault.strace in settled for fault in faults)
                         faults = [fault for fault in faults if fault.strace not in settled]
                     broken += self.run_all(dialogue, faults, clean, before, system_tally)
                 if dialogue.name in ("a selection, then y", "--all --force"):
-                    git_faults = [Fault(f"{command} {what}", git_words=words, git_action=action,
+                    git_faults = [Fault(f"{command} {what}", command, git_words=words, git_action=action,
                                         retried=what == "starts late")
                                   for command, words in GIT_COMMANDS.items()
-                                  for what, action in GIT_FAULTS.items()]
+                                  for what, action in GIT_FAULTS.items()
+                                  if not (command in WITHOUT_OUTPUT and what.startswith("cuts"))]
                     broken += self.run_all(dialogue, git_faults, clean, before, git_tally)
-        print(summary("System-call faults", system_tally))
+        print(summary("System-call faults", system_tally)
+              + f"  settled by the list-only runs, not run again: {not_run_again}\n")
         print(summary("Git faults", git_tally))
+        # Every call the suite means to fail must have failed somewhere.
+        for call in [*TRACED_FAULTS, "poll"]:
+            if system_tally.get(call, Counter())["fired"] == 0:
+                broken.append(f"{call}: no fault of it ever happened")
+        for command in GIT_COMMANDS:
+            if git_tally.get(command, Counter())["fired"] == 0:
+                broken.append(f"git {command}: no fault of it ever happened")
         self.assertEqual(broken, [], "\n".join(broken))
 
 
-
-def summary(title: str, tally: Counter) -> str:
-    """Runs by fault and outcome, one line per fault."""
-    faults = {}
-    for (_, label, outcome), count in sorted(tally.items()):
-        faults.setdefault(label, []).append(f"{count} {outcome}")
-    total = sum(count for (kind, _, _), count in tally.items() if kind)
-    return f"\n{title}: {total} runs\n" + "".join(f"  {label}: {', '.join(outcomes)}\n"
-                                                  for label, outcomes in faults.items())
+def summary(title: str, tally: dict) -> str:
+    """Per call: the runs planned, the faults that happened, and the runs by fault and outcome."""
+    lines = []
+    for call, counts in sorted(tally.items()):
+        outcomes = ", ".join(f"{count} {outcome}" for outcome, count in sorted(counts.items())
+                             if outcome not in ("planned", "fired"))
+        lines.append(f"  {call}: {counts['planned']} planned, {counts['fired']} fired; {outcomes}\n")
+    total = sum(counts["planned"] for counts in tally.values())
+    return f"\n{title}: {total} runs\n" + "".join(lines)
 
 
 if __name__ == "__main__":

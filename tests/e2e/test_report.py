@@ -174,6 +174,14 @@ class Report(SandboxTest):
         self.box.git("checkout", "--quiet", "--detach")
         self.assertRun(self.box.run("--show"), listing(current=None))
 
+    def test_a_git_that_cannot_tell_the_checked_out_branch_ends_the_run_before_the_list(self):
+        # Without it the list would offer the checked-out branch, unmarked.
+        environment = self.box.failing_git('*"symbolic-ref --quiet HEAD"', "fatal: HEAD broke")
+        self.assertRun(self.box.run("--all", "--force", stdin=b"y\n", environment=environment),
+                       "Git fetch with prune...\n", "fatal: HEAD broke\nCould not tell which branch is checked out: "
+                       "git symbolic-ref --quiet HEAD failed: exit status 3\n", 1)
+        self.assertEqual(len(self.box.branches()), 8)
+
     def test_numbers_stay_aligned_past_nine(self):
         names = [f"topic-{n:02d}" for n in range(11)]
         for name in names:
