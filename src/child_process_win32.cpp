@@ -6,73 +6,10 @@
 #include "text.h"
 #include "windows_child_end.h"
 #include "windows_command_line.h"
+#include "windows_handles.h"
 #include "windows_text.h"
 
 namespace {
-
-Failure lastSystemFailure(std::string_view what) {
-    return Failure::because(std::string(what) + ": " + systemMessage(GetLastError()));
-}
-
-// Closes its handle when it goes out of scope.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        reset();
-        handle_ = std::exchange(other.handle_, nullptr);
-        return *this;
-    }
-    ~Handle() { reset(); }
-    HANDLE get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-    void reset() noexcept {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
-
-SECURITY_ATTRIBUTES inheritable() {
-    return {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-}
-
-// The null device, readable and writable, for the child to inherit.
-Handle nullDevice() {
-    SECURITY_ATTRIBUTES attributes = inheritable();
-    return Handle(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
-                              OPEN_EXISTING, 0, nullptr));
-}
-
-// An inheritable copy of `handle` (one of the program's own standard
-// handles, say), or the null device when there is none to copy.
-Handle inheritableCopy(HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
-                         DUPLICATE_SAME_ACCESS)) {
-        return nullDevice();
-    }
-    return Handle(copy);
-}
-
-struct Pipe {
-    Handle readEnd;   // the program's, not inherited
-    Handle writeEnd;  // the child's
-};
-
-Outcome<Pipe> makePipe() {
-    SECURITY_ATTRIBUTES attributes = inheritable();
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &attributes, 0)) return fail<Pipe>(lastSystemFailure("CreatePipe"));
-    Pipe pipe{Handle(readEnd), Handle(writeEnd)};
-    SetHandleInformation(pipe.readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-    return succeed(std::move(pipe));
-}
 
 bool sameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
@@ -184,7 +121,6 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
 
 ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
-    const Handle input = nullDevice();
     Handle captureWriter;
     Handle captureReader;
     if (command.output == ChildOutput::capture || command.errors == ChildErrors::capture) {
@@ -194,21 +130,25 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
         captureReader = std::move(pipe.value.readEnd);
     }
     // Each a handle of its own, so that the inherited list names each once.
-    Handle output = command.output == ChildOutput::inherit   ? inheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE))
-                    : command.output == ChildOutput::capture ? inheritableCopy(captureWriter.get())
-                                                             : nullDevice();
-    Handle error = command.errors == ChildErrors::inherit   ? inheritableCopy(GetStdHandle(STD_ERROR_HANDLE))
-                   : command.errors == ChildErrors::capture ? inheritableCopy(captureWriter.get())
-                                                            : nullDevice();
+    Outcome<Handle> input = nullDevice();
+    Outcome<Handle> output = command.output == ChildOutput::inherit   ? inheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE))
+                             : command.output == ChildOutput::capture ? inheritableCopy(captureWriter.get())
+                                                                      : nullDevice();
+    Outcome<Handle> error = command.errors == ChildErrors::inherit   ? inheritableCopy(GetStdHandle(STD_ERROR_HANDLE))
+                            : command.errors == ChildErrors::capture ? inheritableCopy(captureWriter.get())
+                                                                     : nullDevice();
     captureWriter.reset();
+    for (const Outcome<Handle>* handle : {&input, &output, &error}) {
+        if (handle->failure) return notPrepared(handle->failure);
+    }
 
-    const InheritedHandles inherited({input.get(), output.get(), error.get()});
+    const InheritedHandles inherited({input.value.get(), output.value.get(), error.value.get()});
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input.get();
-    startup.StartupInfo.hStdOutput = output.get();
-    startup.StartupInfo.hStdError = error.get();
+    startup.StartupInfo.hStdInput = input.value.get();
+    startup.StartupInfo.hStdOutput = output.value.get();
+    startup.StartupInfo.hStdError = error.value.get();
     startup.lpAttributeList = inherited.get();
 
     std::vector<std::wstring> words;
@@ -231,21 +171,15 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     const Handle threadHandle(process.hThread);
     // The child holds its own copies now; with the program's closed, the
     // pipe ends when the child's do.
-    output.reset();
-    error.reset();
+    output.value.reset();
+    error.value.reset();
 
     const Failure read = captureReader ? readAll(captureReader.get(), result.output) : Failure{};
     // A read that failed leaves a child that may still be writing; with the
     // read end closed its writes fail instead of blocking, so the wait ends.
     captureReader.reset();
 
-    WaitForSingleObject(processHandle.get(), INFINITE);
-    DWORD status = 0;
-    if (!GetExitCodeProcess(processHandle.get(), &status)) {
-        result.failure = lastSystemFailure("GetExitCodeProcess");
-        return result;
-    }
-    recordExit(status, result);
+    waitForEnd(processHandle.get(), result);
     if (read && !result.failure) {
         // Part of what it said is missing, so it did not run as it should.
         result.failure = read;

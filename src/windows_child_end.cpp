@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "windows_handles.h"
 #include "windows_text.h"
 
 Failure readAll(HANDLE from, std::string& into) {
@@ -22,5 +23,19 @@ Failure readAll(HANDLE from, std::string& into) {
 void recordExit(DWORD code, ChildResult& result) {
     constexpr DWORD firstErrorStatus = 0xC0000000;
     result.end = code >= firstErrorStatus ? ChildEnd::abnormal : ChildEnd::exited;
+    result.status = code;
     if (code != 0) result.failure = Failure::because(exitStatusText(code));
+}
+
+void waitForEnd(HANDLE process, ChildResult& result) {
+    DWORD code = 0;
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) {
+        result.failure = lastSystemFailure("WaitForSingleObject");
+    } else if (!GetExitCodeProcess(process, &code)) {
+        result.failure = lastSystemFailure("GetExitCodeProcess");
+    } else {
+        recordExit(code, result);
+        return;
+    }
+    result.end = ChildEnd::lost;
 }

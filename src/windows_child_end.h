@@ -18,3 +18,8 @@ Failure readAll(HANDLE from, std::string& into);
 // 0xC000013A ended by Ctrl+C): the child did not run to its end, and no
 // exit status of its own tells why.
 void recordExit(DWORD code, ChildResult& result);
+
+// Waits for the end of the child `process` and records in `result` how it
+// came. An end that cannot be waited for, or whose exit code cannot be
+// read, is lost: the child may still be running.
+void waitForEnd(HANDLE process, ChildResult& result);

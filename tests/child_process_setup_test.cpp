@@ -1,9 +1,9 @@
 // The set-up calls of posix_spawn fail only when the C library cannot get
 // memory for its own records, which no fault from outside reaches on its
-// own. This file stands in for them in the test program (a definition
-// here wins over the C library's) and hands each call to the real one
-// unless the test names it as the one to fail.
+// own, and a wait fails only when a signal or another reaper comes between
+// at the right moment. This file stands in for those calls.
 
+#include "c_library.h"
 #include "child_process.h"
 #include "git_access.h"
 #include "scratch_folder.h"
@@ -11,19 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <spawn.h>
 #include <string_view>
+#include <sys/wait.h>
+#include <tuple>
 
 namespace {
 
 std::string_view failingCall;
 
-// The C library's own function `name`, of the type of `self`.
-template <typename Function>
-Function* real(const char* name, Function*) {
-    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
-}
+// The next `waitFailures` waits fail with `waitError`.
+int waitError = 0;
+int waitFailures = 0;
 
 }  // namespace
 
@@ -58,6 +57,15 @@ int posix_spawnattr_setsigdefault(posix_spawnattr_t* attributes, const sigset_t*
 int posix_spawnattr_setflags(posix_spawnattr_t* attributes, short flags) {
     if (failingCall == __func__) return EINVAL;
     return real(__func__, &posix_spawnattr_setflags)(attributes, flags);
+}
+
+pid_t waitpid(pid_t pid, int* status, int options) {
+    if (waitFailures > 0) {
+        --waitFailures;
+        errno = waitError;
+        return -1;
+    }
+    return real(__func__, &waitpid)(pid, status, options);
 }
 
 }  // extern "C"
@@ -97,6 +105,49 @@ TEST(SpawnSetUp, AStartTheProgramCouldNotPrepareIsNotCalledAMissingGit) {
     EXPECT_EQ(check.place, WorkTreePlace::unanswered);
     EXPECT_EQ(check.failure.text(), "git rev-parse --is-inside-work-tree failed: posix_spawnattr_init: Cannot allocate memory");
     EXPECT_FALSE(folder.exists("ran"));
+}
+
+// Reaps the children whose wait the stand-in failed.
+void reapAll() {
+    int status = 0;
+    while (real("waitpid", &waitpid)(-1, &status, 0) > 0) {
+    }
+}
+
+TEST(ChildWait, RetriesAnInterruptedWaitAndTakesAFailedOneForALostEnd) {
+    const std::vector<std::tuple<int, int, ChildEnd, std::string>> cases = {
+        {EINTR, 3, ChildEnd::exited, ""},
+        {ECHILD, 1, ChildEnd::lost, "waitpid: No child processes"},
+    };
+    for (const auto& [error, failures, end, failure] : cases) {
+        SCOPED_TRACE(failure);
+        const ScratchFolder folder;
+        folder.setSearchPath(folder.absolute("bin"));
+        folder.script("bin/child", "echo out");
+        waitError = error;
+        waitFailures = failures;
+        const ChildResult result = runChild({{"child"}, ChildOutput::capture, ChildErrors::discard, {}});
+        EXPECT_EQ(waitFailures, 0);
+        waitFailures = 0;
+        reapAll();
+        EXPECT_EQ(result.end, end);
+        EXPECT_EQ(result.failure.text(), failure);
+        EXPECT_EQ(result.output, "out\n");
+    }
+}
+
+TEST(ChildWait, ADeletionWhoseEndIsLostSaysSo) {
+    const ScratchFolder folder;
+    folder.setSearchPath(folder.absolute("bin"));
+    folder.script("bin/git", "exit 0");
+    waitError = ECHILD;
+    waitFailures = 1;
+    const BranchDeletion deletion = GitProcesses().deleteBranch("x", false);
+    waitFailures = 0;
+    reapAll();
+    EXPECT_TRUE(deletion.lost);
+    EXPECT_FALSE(deletion.refused);
+    EXPECT_EQ(deletion.unexplained.text(), "git branch -d -- x: waitpid: No child processes");
 }
 
 }  // namespace

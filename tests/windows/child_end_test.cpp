@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,38 @@ TEST(RecordExit, TakesNtstatusErrorsForAnAbnormalEnd) {
         EXPECT_EQ(result.failure.text(), c.failure);
         EXPECT_EQ(static_cast<bool>(result.failure), c.code != 0);
     }
+}
+
+TEST(WaitForEnd, RecordsTheExitOfAChildThatEnded) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring line = L"cmd.exe /c exit 3";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ChildResult result;
+    waitForEnd(process.hProcess, result);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(result.end, ChildEnd::exited);
+    EXPECT_EQ(result.failure.text(), "exit status 3");
+}
+
+TEST(WaitForEnd, TakesAnEndThatCannotBeHadForLost) {
+    // Nothing to wait on; then something to wait on that has no exit code.
+    const HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    ASSERT_NE(event, nullptr);
+    const std::vector<std::pair<HANDLE, std::string>> cases = {
+        {reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x7ffff0)), "WaitForSingleObject: "},
+        {event, "GetExitCodeProcess: "},
+    };
+    for (const auto& [handle, call] : cases) {
+        SCOPED_TRACE(call);
+        ChildResult result;
+        waitForEnd(handle, result);
+        EXPECT_EQ(result.end, ChildEnd::lost);
+        EXPECT_TRUE(result.failure.text().starts_with(call)) << result.failure.text();
+    }
+    CloseHandle(event);
 }
 
 }  // namespace
