@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "failure.h"
-#include "git.h"
+#include "git_interface.h"
 
 // Runs `git` with `args` and returns its standard output whole, line ends
 // kept. Git's standard error reaches the user's. The output comes in Git's

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console.h"
-#include "git.h"
+#include "git_interface.h"
 #include "line_reader.h"
 
 inline constexpr int exitSuccess = 0;

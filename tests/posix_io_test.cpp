@@ -45,26 +45,54 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 
 namespace {
 
-TEST(PosixIo, MakesAnInterruptedReadOrWriteAgain) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    interruptedFd = ends[1];
-    interruptions = 2;
-    calls = 0;
-    EXPECT_EQ(writeAll(ends[1], "typed\n"), 0);
-    EXPECT_EQ(calls, 3);
+// A pipe, closed when the test ends.
+struct Pipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+    Pipe() {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            readEnd = ends[0];
+            writeEnd = ends[1];
+        }
+    }
+    ~Pipe() {
+        ::close(readEnd);
+        ::close(writeEnd);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+};
 
-    interruptedFd = ends[0];
+// Interrupts the next two calls on `fd`.
+void interruptTwice(int fd) {
+    interruptedFd = fd;
     interruptions = 2;
     calls = 0;
-    char buffer[16];
-    const ReadResult got = readSome(ends[0], buffer);
-    EXPECT_EQ(calls, 3);
+}
+
+TEST(PosixIo, MakesAnInterruptedWriteAgain) {
+    const Pipe pipe;
+    interruptTwice(pipe.writeEnd);
+    const int error = writeAll(pipe.writeEnd, "typed\n");
     interruptedFd = -1;
+    EXPECT_EQ(calls, 3);
+    // Before the read, which would wait for ever on a pipe left empty.
+    ASSERT_EQ(error, 0);
+    char buffer[16];
+    EXPECT_EQ(::read(pipe.readEnd, buffer, sizeof buffer), 6);
+}
+
+TEST(PosixIo, MakesAnInterruptedReadAgain) {
+    const Pipe pipe;
+    ASSERT_EQ(::write(pipe.writeEnd, "typed\n", 6), 6);
+    interruptTwice(pipe.readEnd);
+    char buffer[16];
+    const ReadResult got = readSome(pipe.readEnd, buffer);
+    interruptedFd = -1;
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(got.error, 0);
     EXPECT_EQ(std::string_view(buffer, got.bytes), "typed\n");
-    ::close(ends[0]);
-    ::close(ends[1]);
 }
 
 }  // namespace

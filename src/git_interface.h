@@ -35,7 +35,8 @@ struct BranchDeletion {
     bool lost = false;
 };
 
-// What a sweep needs from Git. The program runs Git itself (`GitProcesses`);
+// What a sweep needs from Git: the interface the dialogue is written against.
+// The program runs Git itself (`GitProcesses`, in git_access.h);
 // the dialogue's tests answer from a table.
 class Git {
 public:
