@@ -6,7 +6,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import CHECKED_OUT, GONE, SandboxTest, listing, program
+from repository import CHECKED_OUT, GONE, SandboxTest, by_bytes, listing, program
 
 USAGE = (
     "Usage: twigsweep [--show] [--all] [--force]\n"
@@ -236,6 +236,31 @@ class Report(SandboxTest):
         child.stderr.close()
         self.assertEqual(child.wait(timeout=60), 0)
         self.assertEqual(error, b"")
+
+
+
+class SeveralRemotes(SandboxTest):
+    """A fork beside the upstream repository: only the default remote is
+    fetched and pruned, unless Git is told to fetch every remote."""
+
+    def test_a_forks_gone_branch_is_listed_once_every_remote_is_fetched(self):
+        version = self.box.git("version").split()[2]
+        if tuple(int(part) for part in version.split(".")[:2]) < (2, 44):
+            self.skipTest(f"Git {version} has no fetch.all, which came with Git 2.44")
+        fork = self.box.root / "fork.git"
+        self.box.git("init", "--quiet", "--bare", str(fork), cwd=self.box.root)
+        self.box.git("remote", "add", "fork", str(fork))
+        self.box.git("branch", "fork-topic")
+        self.box.git("push", "--quiet", "-u", "fork", "fork-topic")
+        # Deleted on the fork by someone else: this clone still tracks it.
+        self.box.git("update-ref", "-d", "refs/heads/fork-topic", cwd=fork)
+        self.assertRun(self.box.run("--show"), listing())
+        self.box.git("config", "fetch.all", "true")
+        run = self.box.run("--show", merge_error=True)
+        self.assertIn(" - [deleted]", run.output)
+        self.assertTrue(run.output.endswith(listing(by_bytes(GONE + ["fork-topic"]))[len("Git fetch with prune...\n"):]),
+                        run.output)
+        self.assertEqual(run.status, 0)
 
 
 if __name__ == "__main__":

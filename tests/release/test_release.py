@@ -33,9 +33,13 @@ def run(command, **options) -> subprocess.CompletedProcess:
 
 VERSION = os.environ.get("TWIGSWEEP_VERSION", "")
 def verified(out: Path, signers: Path) -> subprocess.CompletedProcess:
-    """The check README gives users: the signature, then the sums."""
-    return run(["sh", "-c", f"ssh-keygen -Y verify -f '{signers}' -I {SIGNER} -n {SIGNER} -s SHA256SUMS.sig < SHA256SUMS "
-                "&& sha256sum -c --quiet SHA256SUMS"], cwd=out)
+    """The check README gives users, as it stands there: the signature, then
+    the sums, with `signers` for the repository's allowed_signers."""
+    check = re.search(r"^ssh-keygen -Y verify -f allowed_signers .*$", (SOURCE / "README.md").read_text(encoding="utf-8"),
+                      re.MULTILINE)
+    if not check:
+        raise AssertionError("README gives no signature check")
+    return run(["sh", "-c", check.group(0).replace("-f allowed_signers", f"-f '{signers}'", 1)], cwd=out)
 
 
 def elf_facts(program: Path) -> dict:

@@ -1,0 +1,70 @@
+"""README's session is what the program prints: the same dialogue run
+against a real repository made to match it, standard output and standard
+error as a terminal shows them, the answers typed after their prompts."""
+
+import re
+import tempfile
+import unittest
+from pathlib import Path
+
+from repository import PROGRAM, start_clone
+
+README = Path(__file__).resolve().parents[2] / "README.md"
+# Where README's session says the remote is.
+SHOWN_REMOTE = "github.com:team/app"
+ANSWERS = ("all", "y")
+
+
+def readme_session() -> str:
+    """The first session README shows, from the command on: what the
+    terminal holds after "$ twigsweep"."""
+    found = re.search(r"```\n\$ twigsweep\n(.*?)```", README.read_text(encoding="utf-8"), re.DOTALL)
+    if not found:
+        raise AssertionError("README shows no session of twigsweep")
+    return found.group(1)
+
+
+def as_typed(output: str) -> str:
+    """The run's output as a terminal shows it, each answer echoed after its prompt."""
+    for prompt, answer in zip(("Selection: ", "Really delete? (y/N): "), ANSWERS):
+        output = output.replace(prompt, f"{prompt}{answer}\n", 1)
+    return output
+
+
+def refusal_lines(text: str) -> str:
+    """Git's own words refusing a deletion: they differ between Git versions."""
+    return "".join(line for line in text.splitlines(keepends=True)
+                   if line.startswith(("error:", "hint:", "If you are sure")))
+
+
+class ReadmeSession(unittest.TestCase):
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("TWIGSWEEP names no program")
+        folder = tempfile.TemporaryDirectory(prefix="twigsweep-readme-")
+        self.addCleanup(folder.cleanup)
+        box = start_clone(Path(folder.name) / "sandbox")
+        for name in ["experiment", "feature/login", "fix/typo"]:
+            box.git("branch", name)
+        box.git("checkout", "--quiet", "experiment")
+        box.git("commit", "--quiet", "--allow-empty", "-m", "an idea that went nowhere")
+        box.git("checkout", "--quiet", "fix/typo")
+        box.git("push", "--quiet", "-u", "origin", "experiment", "feature/login", "fix/typo")
+        # Merged or dropped on the remote, by someone else.
+        box.git("branch", "--quiet", "-D", "experiment", "feature/login", "fix/typo", cwd=box.remote)
+        self.box = box
+
+    def test_the_session_readme_shows_is_what_the_program_prints(self):
+        run = self.box.run(stdin="".join(f"{answer}\n" for answer in ANSWERS).encode(), merge_error=True)
+        self.assertEqual(run.status, 0)
+        # The fetch names the remote by its address: README's is made up.
+        printed = as_typed(re.sub(r"^From .*$", f"From {SHOWN_REMOTE}", run.output, count=1, flags=re.MULTILINE))
+        shown = readme_session()
+        # This Git's words for its refusal stand where README has those of the Git it was made with.
+        self.assertIn(refusal_lines(shown), shown)
+        self.assertEqual(printed, shown.replace(refusal_lines(shown), refusal_lines(printed)))
+        self.assertNotEqual(refusal_lines(printed), "")
+
+
+if __name__ == "__main__":
+    unittest.main()
