@@ -89,6 +89,32 @@ std::string changeSinceListed(const GoneBranch& branch, const std::unordered_map
     return "Not deleted: " + branch.name + " changed since it was listed (now at " + now->second.shortTip + ").\n";
 }
 
+// The report after the deletions. Git's refs, not its statuses, decide
+// it: a Git may fail after it deleted the branch (its own report could not
+// be written, say), or die before it could tell. A branch that changed was
+// not handed to Git, so it is named whatever the refs hold.
+int reportWhatIsLeft(Git& git, const Writer& out, const std::vector<std::string>& names,
+                     const std::set<std::string>& changed, const std::set<std::string>& refusedByGit) {
+    const Outcome<std::vector<std::string>> remaining = git.existingBranches(names);
+    if (remaining.failure) {
+        return endWithFailure(out, "Could not check which branches remain:", remaining.failure, exitEnvironmentFailed);
+    }
+    const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
+    std::string notDeleted;
+    bool refusalRemains = false;
+    for (const std::string& name : names) {
+        if (!left.contains(name) && !changed.contains(name)) continue;
+        notDeleted += name + "\n";
+        refusalRemains = refusalRemains || refusedByGit.contains(name);
+    }
+    if (notDeleted.empty()) return endWith(out, "Done.\n", exitSuccess);
+    std::string report = "\nDone, but these branches could not be deleted:\n" + notDeleted;
+    // The tip is about Git's refusals, not about a Git that could not run
+    // or a branch that changed.
+    if (refusalRemains) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
+    return endWith(out, report, exitSuccess);
+}
+
 int deleteBranches(Git& git, const Writer& out, const std::vector<GoneBranch>& toDelete, bool force) {
     const std::vector<std::string> names = namesOf(toDelete);
     // Every chosen branch read again at once, after the user's answer: the
@@ -122,27 +148,7 @@ int deleteBranches(Git& git, const Writer& out, const std::vector<GoneBranch>& t
         }
         if (deletion.refused) refusedByGit.insert(name);
     }
-    // Git's refs, not its statuses, decide what the report says: a Git may
-    // fail after it deleted the branch (its own report could not be
-    // written, say), or die before it could tell.
-    const Outcome<std::vector<std::string>> remaining = git.existingBranches(names);
-    if (remaining.failure) {
-        return endWithFailure(out, "Could not check which branches remain:", remaining.failure, exitEnvironmentFailed);
-    }
-    const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
-    std::string notDeleted;
-    bool refusalRemains = false;
-    for (const std::string& name : names) {
-        if (!left.contains(name) && !changed.contains(name)) continue;
-        notDeleted += name + "\n";
-        refusalRemains = refusalRemains || refusedByGit.contains(name);
-    }
-    if (notDeleted.empty()) return endWith(out, "Done.\n", exitSuccess);
-    std::string report = "\nDone, but these branches could not be deleted:\n" + notDeleted;
-    // The tip is about Git's refusals, not about a Git that could not run
-    // or a branch that changed.
-    if (refusalRemains) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
-    return endWith(out, report, exitSuccess);
+    return reportWhatIsLeft(git, out, names, changed, refusedByGit);
 }
 
 int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std::vector<GoneBranch>& gone,
