@@ -54,13 +54,24 @@ Outcome<T> failedGit(const std::vector<std::string>& args, const Failure& cause)
     return fail<T>(gitFailure(args, cause));
 }
 
-}  // namespace
-
-Outcome<std::string> runGit(const std::vector<std::string>& args) {
-    ChildResult result = runChild(plainGit(args, ChildOutput::capture, ChildErrors::inherit));
+// What `git ARGS`, which ended as `result`, printed; a failure when it did
+// not end well or its output was cut short.
+Outcome<std::string> outputOf(const std::vector<std::string>& args, ChildResult result) {
     const Failure failure = result.failure ? result.failure : cutShort(result.output);
     if (failure) return failedGit<std::string>(args, failure);
     return succeed(std::move(result.output));
+}
+
+// A Git command whose output the program reads, Git's errors passing
+// through to the user.
+ChildResult readGit(const std::vector<std::string>& args) {
+    return runChild(plainGit(args, ChildOutput::capture, ChildErrors::inherit));
+}
+
+}  // namespace
+
+Outcome<std::string> runGit(const std::vector<std::string>& args) {
+    return outputOf(args, readGit(args));
 }
 
 WorkTreeCheck GitProcesses::inWorkTree() {
@@ -123,15 +134,15 @@ Outcome<std::string> GitProcesses::currentBranch() {
     // Not `rev-parse`: it resolves HEAD as a name, which a branch or tag
     // called "HEAD", or a tag of the branch's own name, makes ambiguous.
     const std::vector<std::string> args{"symbolic-ref", "--quiet", "HEAD"};
-    const ChildResult result = runChild(plainGit(args, ChildOutput::capture, ChildErrors::inherit));
+    ChildResult result = readGit(args);
     // A detached HEAD: under --quiet Git says nothing and ends with 1.
     constexpr std::uint64_t notSymbolic = 1;
     if (result.end == ChildEnd::exited && result.status == notSymbolic && result.output.empty()) {
         return succeed(std::string());
     }
-    const Failure failure = result.failure ? result.failure : cutShort(result.output);
-    if (failure) return failedGit<std::string>(args, failure);
-    const std::string_view fullName = trimGitPadding(result.output);
+    const Outcome<std::string> head = outputOf(args, std::move(result));
+    if (head.failure) return head;
+    const std::string_view fullName = trimGitPadding(head.value);
     // HEAD may lead outside the branches only by hand; no branch is
     // checked out then either.
     if (!fullName.starts_with(branchRefPrefix)) return succeed(std::string());
