@@ -20,7 +20,7 @@ class Ci(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         self.root = Path(folder.name)
         self.checkout = self.root / "checkout"
-        for name in [".ci/run", ".ci/lane", "tools/exit-on-signals"]:
+        for name in [".ci/run", ".ci/lane", ".ci/times", "tools/exit-on-signals"]:
             (self.checkout / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(ROOT / name, self.checkout / name)
         self.temporary = self.root / "tmp"
@@ -50,7 +50,7 @@ class Ci(unittest.TestCase):
         done = subprocess.run([str(self.checkout / ".ci/lane"), "contributor"], env=self.environment(CI_WORK=str(work)),
                               capture_output=True, text=True, timeout=30, check=False)
         self.assertEqual(done.returncode, 3)
-        self.assertEqual((work / "times").read_text(), "tools/test (failed, status 3)\t0\n")
+        self.assertEqual((work / "times").read_text(), "tools/test (failed, status 3)\t0\t0\n")
 
     def test_a_signal_ends_the_run_at_once_with_its_lanes(self):
         for name in ["tools/test", "tools/test-windows"]:
