@@ -238,7 +238,6 @@ class Report(SandboxTest):
         self.assertEqual(error, b"")
 
 
-
 class SeveralRemotes(SandboxTest):
     """A fork beside the upstream repository: only the default remote is
     fetched and pruned, unless Git is told to fetch every remote."""
