@@ -19,7 +19,7 @@ bench=$(cd "$(dirname "$0")" && pwd)
 . "$bench/scratch_home.sh"
 
 listing="git -c color.branch=never for-each-ref --format='%(refname)' refs/heads/"
-tips="git -c color.branch=never for-each-ref --format='%(objectname)%00%(objectname:short)%00%(refname)' refs/heads/"
+tips="git -c color.branch=never for-each-ref --format='%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00' refs/heads/"
 # The upstream sections of the branches named on standard input.
 sections() { sed 's|.*|[branch "&"]\n\tremote = origin\n\tmerge = refs/heads/&|'; }
 

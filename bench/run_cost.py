@@ -23,8 +23,8 @@ import sys
 import tempfile
 import time
 
-REF_LISTING_FORMAT = "--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00"
-TIP_LISTING_FORMAT = "--format=%(objectname)%00%(objectname:short)%00%(refname)"
+REF_LISTING_FORMAT = "--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00"
+TIP_LISTING_FORMAT = "--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00"
 
 
 def cpu_seconds(usage) -> float:

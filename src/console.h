@@ -17,6 +17,20 @@ enum class Stream { output, error };
 // program opens later can take their place.
 void prepareConsole();
 
+// From here on an interrupt (Ctrl-C or Ctrl-Break at a terminal, or a
+// termination, SIGINT and SIGTERM on POSIX) no longer ends the process at
+// once: it is noted, for the run to stop where it can still tell what it
+// did. One the program was started ignoring stays ignored, for Git too.
+void holdInterrupts();
+
+// Whether an interrupt came since `holdInterrupts`.
+bool interrupted();
+
+// Ends the process as the interrupt that came would have ended it, so that
+// a shell sees it stopped by that interrupt; where the platform ends no
+// process that way, gives back `otherwise`, the status to end with.
+int endAsInterrupted(int otherwise);
+
 // Writes `text` to the stream in one write, unbuffered, so that it lands in
 // order with what Git's child processes write to the same stream. A reader
 // that went away (a closed pipe) is no failure: whoever closed it wanted no

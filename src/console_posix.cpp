@@ -20,6 +20,42 @@ void prepareConsole() {
     }
 }
 
+namespace {
+
+// The interrupt that came, 0 until one does: all a signal handler may set.
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void noteInterrupt(int signal) {
+    caughtSignal = signal;
+}
+
+}  // namespace
+
+void holdInterrupts() {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction given{};
+        // A `nohup`, or a shell's background job, ignores them for Git as
+        // well; a caught signal is the default again in Git.
+        if (::sigaction(signal, nullptr, &given) != 0 || given.sa_handler == SIG_IGN) continue;
+        struct sigaction noting{};
+        noting.sa_handler = noteInterrupt;
+        sigemptyset(&noting.sa_mask);
+        ::sigaction(signal, &noting, nullptr);
+    }
+}
+
+bool interrupted() {
+    return caughtSignal != 0;
+}
+
+int endAsInterrupted(int otherwise) {
+    const int signal = caughtSignal;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    // Held off by a mask the program was started with.
+    return otherwise;
+}
+
 Failure write(Stream stream, std::string_view text) {
     const int error = writeAll(stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO, text);
     // A reader that went away wanted no more.

@@ -1,4 +1,7 @@
 #include "console.h"
+
+#include <atomic>
+
 #include "windows_text.h"
 
 namespace {
@@ -20,7 +23,32 @@ Failure writeFailure() {
     return Failure::because(systemMessage(error));
 }
 
+// Whether Ctrl-C or Ctrl-Break came. Windows calls the handler on a thread
+// of its own.
+std::atomic<bool> interruptCame{false};
+
+BOOL WINAPI noteInterrupt(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    interruptCame = true;
+    return TRUE;
+}
+
 }  // namespace
+
+void holdInterrupts() {
+    // Git, on the same console, gets the event as well. A program started
+    // with Ctrl-C ignored (a new process group's default) never sees one.
+    SetConsoleCtrlHandler(noteInterrupt, TRUE);
+}
+
+bool interrupted() {
+    return interruptCame;
+}
+
+int endAsInterrupted(int otherwise) {
+    // Windows ends no process by a signal.
+    return otherwise;
+}
 
 void prepareConsole() {
     // Nothing to do: Windows has no SIGPIPE (a write to a closed pipe fails

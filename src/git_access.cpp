@@ -1,6 +1,7 @@
 #include "git_access.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 
 #include "child_process.h"
@@ -68,6 +69,22 @@ ChildResult readGit(const std::vector<std::string>& args) {
     return runChild(plainGit(args, ChildOutput::capture, ChildErrors::inherit));
 }
 
+// The full name of the ref that the symbolic ref `ref` leads to, at the
+// end of its chain, whether that exists or not; none when `ref` is no
+// symbolic ref or does not exist.
+Outcome<std::optional<std::string>> symbolicTarget(const std::string& ref) {
+    const std::vector<std::string> args{"symbolic-ref", "--quiet", ref};
+    ChildResult result = readGit(args);
+    // Under --quiet Git says nothing and ends with 1.
+    constexpr std::uint64_t notSymbolic = 1;
+    if (result.end == ChildEnd::exited && result.status == notSymbolic && result.output.empty()) {
+        return succeed(std::optional<std::string>());
+    }
+    const Outcome<std::string> target = outputOf(args, std::move(result));
+    if (target.failure) return fail<std::optional<std::string>>(target.failure);
+    return succeed(std::optional<std::string>(trimGitPadding(target.value)));
+}
+
 }  // namespace
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
@@ -133,18 +150,11 @@ Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<std::str
 Outcome<std::string> GitProcesses::currentBranch() {
     // Not `rev-parse`: it resolves HEAD as a name, which a branch or tag
     // called "HEAD", or a tag of the branch's own name, makes ambiguous.
-    const std::vector<std::string> args{"symbolic-ref", "--quiet", "HEAD"};
-    ChildResult result = readGit(args);
-    // A detached HEAD: under --quiet Git says nothing and ends with 1.
-    constexpr std::uint64_t notSymbolic = 1;
-    if (result.end == ChildEnd::exited && result.status == notSymbolic && result.output.empty()) {
-        return succeed(std::string());
-    }
-    const Outcome<std::string> head = outputOf(args, std::move(result));
-    if (head.failure) return head;
-    const std::string_view fullName = trimGitPadding(head.value);
-    // HEAD may lead outside the branches only by hand; no branch is
-    // checked out then either.
+    const Outcome<std::optional<std::string>> head = symbolicTarget("HEAD");
+    if (head.failure) return fail<std::string>(head.failure);
+    // A detached HEAD, or one that leads outside the branches (only by
+    // hand): no branch is checked out.
+    const std::string_view fullName = head.value ? std::string_view(*head.value) : std::string_view();
     if (!fullName.starts_with(branchRefPrefix)) return succeed(std::string());
     return succeed(std::string(fullName.substr(branchRefPrefix.size())));
 }
@@ -160,7 +170,7 @@ BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
     return {false, Failure::because(joined(words) + ": " + result.failure.text()), result.end == ChildEnd::lost};
 }
 
-Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<std::string>& names) {
+Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<GoneBranch>& chosen) {
     // Every local branch: a pattern per name would make the command line
     // grow with the names.
     const Outcome<std::string> listing = runGit({"for-each-ref", "--format=%(refname)", std::string(branchRefPrefix)});
@@ -172,8 +182,17 @@ Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vect
         if (ref.starts_with(branchRefPrefix)) existing.insert(ref.substr(branchRefPrefix.size()));
     }
     std::vector<std::string> found;
-    for (const std::string& name : names) {
-        if (existing.contains(name)) found.push_back(name);
+    for (const GoneBranch& branch : chosen) {
+        if (existing.contains(branch.name)) {
+            found.push_back(branch.name);
+            continue;
+        }
+        // Deleting the branch it leads to (chosen as well) leaves a symbolic
+        // ref that the listing skips, yet it is still there.
+        if (!branch.symbolic) continue;
+        const Outcome<std::optional<std::string>> target = symbolicTarget(std::string(branchRefPrefix) + branch.name);
+        if (target.failure) return fail<std::vector<std::string>>(target.failure);
+        if (target.value) found.push_back(branch.name);
     }
     return succeed(std::move(found));
 }

@@ -22,5 +22,5 @@ public:
     Outcome<std::string> currentBranch() override;
     Outcome<std::vector<BranchTip>> tipsNow(const std::vector<std::string>& names) override;
     BranchDeletion deleteBranch(const std::string& name, bool force) override;
-    Outcome<std::vector<std::string>> existingBranches(const std::vector<std::string>& names) override;
+    Outcome<std::vector<std::string>> existingBranches(const std::vector<GoneBranch>& chosen) override;
 };

@@ -58,7 +58,9 @@ public:
     // Those of the `listed` branches for which Git's own refs confirm that
     // an upstream is configured and no longer exists, in the same order,
     // each with the commit it points at. The listing alone cannot tell a
-    // gone upstream from a commit subject that merely looks like one.
+    // gone upstream from a commit subject that merely looks like one. A
+    // branch that another work tree stands on, itself or through symbolic
+    // refs, is not among them.
     virtual Outcome<std::vector<GoneBranch>> confirmGone(const std::vector<std::string>& listed) = 0;
 
     // The name of the checked-out branch, read from what HEAD refers to,
@@ -73,15 +75,19 @@ public:
     virtual BranchDeletion deleteBranch(const std::string& name, bool force) = 0;
 
     // Those of the local branches `names` that exist, with the commits they
-    // point at now, in the same order, from one Git command however many
+    // point at now and where each is checked out, itself or through
+    // symbolic refs, in the same order, from one Git command however many
     // names there are.
     virtual Outcome<std::vector<BranchTip>> tipsNow(const std::vector<std::string>& names) = 0;
 
-    // Those of the local branches `names` that exist, in the same order,
-    // from one Git command however many names there are. A Git may end
-    // with a failure after it deleted a branch, and die before it could
-    // say so.
-    virtual Outcome<std::vector<std::string>> existingBranches(const std::vector<std::string>& names) = 0;
+    // Those of the `chosen` branches that exist in any form, in the same
+    // order: each that Git lists among the local branches, and each that
+    // was a symbolic ref when listed and still is one though it now leads
+    // nowhere, which Git's listing skips. One Git command for the listing
+    // however many names there are, and one more for each such symbolic
+    // ref missing from it. A Git may end with a failure after it deleted a
+    // branch, and die before it could say so.
+    virtual Outcome<std::vector<std::string>> existingBranches(const std::vector<GoneBranch>& chosen) = 0;
 
 protected:
     Git() = default;

@@ -10,85 +10,113 @@ namespace {
 
 constexpr std::string_view refsPrefix = "refs/";
 
-// One record of the ref listing: its fields, each ended by NUL, then the
-// line end Git puts after every record (a carriage return before it where
-// Git ends lines that way).
-struct Record {
-    std::string_view ref;
-    std::string_view upstream;
-    std::string_view object;
-    std::string_view symref;
-};
+// What a field of a listing holds for "this work tree's HEAD ends here".
+constexpr std::string_view thisHead = "*";
 
-constexpr std::size_t fieldsPerRecord = 4;
+Failure malformedAt(std::size_t at) {
+    return Failure::because("its output holds a malformed record at byte " + std::to_string(at));
+}
 
-// The record that begins at `at`, which is moved past it; a failure when
-// the text there is not a whole record. A ref is never empty and never
-// holds a line feed; an upstream may hold one, read from a configured
-// value.
-Outcome<Record> nextRecord(std::string_view listing, std::size_t& at) {
-    std::array<std::string_view, fieldsPerRecord> fields;
+template <std::size_t Count>
+using Fields = std::array<std::string_view, Count>;
+
+// The record that begins at `at`, which is moved past it: `Count` fields,
+// each ended by NUL, then the line end Git puts after every record (a
+// carriage return before it where Git ends lines that way). A failure when
+// the text there is not a whole record. The first field, a ref, is never
+// empty and never holds a line feed; the others may hold one, read from a
+// configured value or a path.
+template <std::size_t Count>
+Outcome<Fields<Count>> nextRecord(std::string_view listing, std::size_t& at) {
+    Fields<Count> fields;
     std::size_t fieldStart = at;
     for (std::string_view& field : fields) {
         const std::size_t fieldEnd = listing.find('\0', fieldStart);
-        if (fieldEnd == std::string_view::npos) return fail<Record>(Failure::because("its output ends inside a record"));
+        if (fieldEnd == std::string_view::npos) {
+            return fail<Fields<Count>>(Failure::because("its output ends inside a record"));
+        }
         field = listing.substr(fieldStart, fieldEnd - fieldStart);
         fieldStart = fieldEnd + 1;
     }
     std::string_view rest = listing.substr(fieldStart);
     if (rest.starts_with('\r')) rest.remove_prefix(1);
-    if (rest.empty()) return fail<Record>(Failure::because("its output ends inside a record"));
-    const Record record{fields[0], fields[1], fields[2], fields[3]};
-    if (record.ref.empty() || record.ref.find('\n') != std::string_view::npos || !rest.starts_with('\n')) {
-        return fail<Record>(Failure::because("its output holds a malformed record at byte " + std::to_string(at)));
+    if (rest.empty()) return fail<Fields<Count>>(Failure::because("its output ends inside a record"));
+    const std::string_view ref = fields[0];
+    if (ref.empty() || ref.find('\n') != std::string_view::npos || !rest.starts_with('\n')) {
+        return fail<Fields<Count>>(malformedAt(at));
     }
     at = listing.size() - rest.size() + 1;
-    return succeed(record);
+    return succeed(fields);
+}
+
+// Every record of a listing by its ref, each with the byte it begins at;
+// a failure when the listing does not parse whole, or `wellFormed` finds
+// a record that is not.
+template <std::size_t Count, typename Check>
+Outcome<std::unordered_map<std::string_view, Fields<Count>>> recordsByRef(std::string_view listing, Check wellFormed) {
+    std::unordered_map<std::string_view, Fields<Count>> records;
+    for (std::size_t at = 0; at < listing.size();) {
+        const std::size_t start = at;
+        const Outcome<Fields<Count>> record = nextRecord<Count>(listing, at);
+        if (record.failure) return fail<decltype(records)>(record.failure);
+        if (!wellFormed(record.value)) return fail<decltype(records)>(malformedAt(start));
+        records.emplace(record.value[0], record.value);
+    }
+    return succeed(std::move(records));
+}
+
+// The branch `ref` names, when it names one; empty otherwise.
+std::string_view branchOf(std::string_view ref) {
+    return ref.starts_with(branchRefPrefix) ? ref.substr(branchRefPrefix.size()) : std::string_view();
+}
+
+std::string branchRef(std::string_view name) {
+    return std::string(branchRefPrefix).append(name);
 }
 
 }  // namespace
 
 Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing) {
-    std::unordered_set<std::string_view> refs;
-    std::unordered_map<std::string_view, Record> branches;
-    for (std::size_t at = 0; at < refListing.size();) {
-        const Outcome<Record> record = nextRecord(refListing, at);
-        if (record.failure) return fail<std::vector<GoneBranch>>(record.failure);
-        refs.insert(record.value.ref);
-        if (record.value.ref.starts_with(branchRefPrefix)) {
-            branches.emplace(record.value.ref.substr(branchRefPrefix.size()), record.value);
-        }
-    }
+    enum { ref, upstream, object, symref, worktree, head, count };
+    const auto records = recordsByRef<count>(refListing, [](const Fields<count>&) { return true; });
+    if (records.failure) return fail<std::vector<GoneBranch>>(records.failure);
+    const auto& refs = records.value;
     std::vector<GoneBranch> gone;
     for (const std::string& name : listed) {
-        const auto branch = branches.find(name);
-        if (branch == branches.end()) continue;
-        const Record& record = branch->second;
-        if (!record.upstream.starts_with(refsPrefix) || refs.contains(record.upstream)) continue;
-        const std::string_view aliasOf =
-            record.symref.starts_with(branchRefPrefix) ? record.symref.substr(branchRefPrefix.size()) : "";
-        gone.push_back({name, std::string(record.object), std::string(aliasOf)});
+        // Git reads the upstream of "HEAD" as that of the checked-out
+        // branch, so its own cannot be told.
+        if (name == "HEAD") continue;
+        const auto branch = refs.find(branchRef(name));
+        if (branch == refs.end()) continue;
+        const Fields<count>& record = branch->second;
+        if (!record[upstream].starts_with(refsPrefix) || refs.contains(record[upstream])) continue;
+        const std::string_view aliasOf = branchOf(record[symref]);
+        const auto end = aliasOf.empty() ? branch : refs.find(branchRef(aliasOf));
+        if (end != refs.end() && !end->second[worktree].empty() && end->second[head] != thisHead) continue;
+        gone.push_back({name, std::string(record[object]), std::string(aliasOf), !record[symref].empty()});
     }
     return succeed(std::move(gone));
 }
 
 Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing) {
-    std::unordered_map<std::string_view, BranchTip> tips;
-    for (const std::string_view line : split(tipListing, '\n')) {
-        // A ref name holds no padding, no control character and no line end.
-        const std::string_view record = trimGitPadding(line);
-        if (record.empty()) continue;
-        const std::vector<std::string_view> fields = split(record, '\0');
-        if (fields.size() != 3 || fields[0].empty() || fields[1].empty() || !fields[2].starts_with(branchRefPrefix)) {
-            return fail<std::vector<BranchTip>>(Failure::because("its output holds a malformed line"));
-        }
-        const std::string_view name = fields[2].substr(branchRefPrefix.size());
-        tips.emplace(name, BranchTip{std::string(name), std::string(fields[0]), std::string(fields[1])});
-    }
+    enum { ref, object, shortObject, symref, worktree, count };
+    const auto records = recordsByRef<count>(tipListing, [](const Fields<count>& record) {
+        return !record[object].empty() && !record[shortObject].empty() && record[ref].starts_with(branchRefPrefix);
+    });
+    if (records.failure) return fail<std::vector<BranchTip>>(records.failure);
+    const auto& branches = records.value;
     std::vector<BranchTip> found;
     for (const std::string& name : names) {
-        const auto tip = tips.find(name);
-        if (tip != tips.end()) found.push_back(tip->second);
+        const auto branch = branches.find(branchRef(name));
+        if (branch == branches.end()) continue;
+        const Fields<count>& record = branch->second;
+        BranchTip tip{name, std::string(record[object]), std::string(record[shortObject]), {}};
+        const std::string_view aliasOf = branchOf(record[symref]);
+        const auto end = aliasOf.empty() ? branch : branches.find(branchRef(aliasOf));
+        if (end != branches.end() && !end->second[worktree].empty()) {
+            tip.checkedOut = {std::string(branchOf(end->first)), std::string(end->second[worktree])};
+        }
+        found.push_back(std::move(tip));
     }
     return succeed(std::move(found));
 }

@@ -81,45 +81,63 @@ std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
 
 // Why `branch` must not be handed to Git, as a line for the user: it no
 // longer points where it did when it was listed, so deleting it would
-// delete what nobody saw. Empty when it is as it was.
-std::string changeSinceListed(const GoneBranch& branch, const std::unordered_map<std::string, BranchTip>& tipsNow) {
+// delete what nobody saw; or a work tree stands on it by now, itself or
+// through symbolic refs, and deleting it would leave that work tree's HEAD
+// leading nowhere (Git refuses a branch checked out, but not an alias of
+// one). Empty when it is as it was.
+std::string whyNotToDelete(const GoneBranch& branch, const std::unordered_map<std::string, BranchTip>& tipsNow) {
     const auto now = tipsNow.find(branch.name);
     if (now == tipsNow.end()) return "Not deleted: " + branch.name + " changed since it was listed (it no longer exists).\n";
-    if (now->second.tip == branch.tip) return {};
-    return "Not deleted: " + branch.name + " changed since it was listed (now at " + now->second.shortTip + ").\n";
+    if (now->second.tip != branch.tip) {
+        return "Not deleted: " + branch.name + " changed since it was listed (now at " + now->second.shortTip + ").\n";
+    }
+    const CheckedOut& checkedOut = now->second.checkedOut;
+    if (checkedOut.branch.empty()) return {};
+    if (checkedOut.branch == branch.name) {
+        return "Not deleted: " + branch.name + " is checked out at " + checkedOut.worktree + ".\n";
+    }
+    return "Not deleted: " + branch.name + " leads to " + checkedOut.branch + ", which is checked out at " +
+           checkedOut.worktree + ".\n";
+}
+
+// The line that names the chosen branches Git was never asked to delete.
+std::string notAttemptedLine(const std::vector<std::string>& names) {
+    return "Not attempted: " + joined(names) + "\n";
 }
 
 // The report after the deletions. Git's refs, not its statuses, decide
 // it: a Git may fail after it deleted the branch (its own report could not
-// be written, say), or die before it could tell. A branch that changed was
-// not handed to Git, so it is named whatever the refs hold.
-int reportWhatIsLeft(Git& git, const Writer& out, const std::vector<std::string>& names,
-                     const std::set<std::string>& changed, const std::set<std::string>& refusedByGit) {
-    const Outcome<std::vector<std::string>> remaining = git.existingBranches(names);
+// be written, say), or die before it could tell. A branch that was kept
+// was not handed to Git, so it is named whatever the refs hold.
+int reportWhatIsLeft(Git& git, const Writer& out, const std::vector<GoneBranch>& chosen,
+                     const std::set<std::string>& kept, const std::set<std::string>& refusedByGit) {
+    const Outcome<std::vector<std::string>> remaining = git.existingBranches(chosen);
     if (remaining.failure) {
         return endWithFailure(out, "Could not check which branches remain:", remaining.failure, exitEnvironmentFailed);
     }
     const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
     std::string notDeleted;
     bool refusalRemains = false;
-    for (const std::string& name : names) {
-        if (!left.contains(name) && !changed.contains(name)) continue;
+    for (const GoneBranch& branch : chosen) {
+        const std::string& name = branch.name;
+        if (!left.contains(name) && !kept.contains(name)) continue;
         notDeleted += name + "\n";
         refusalRemains = refusalRemains || refusedByGit.contains(name);
     }
     if (notDeleted.empty()) return endWith(out, "Done.\n", exitSuccess);
     std::string report = "\nDone, but these branches could not be deleted:\n" + notDeleted;
     // The tip is about Git's refusals, not about a Git that could not run
-    // or a branch that changed.
+    // or a branch that was kept.
     if (refusalRemains) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
     return endWith(out, report, exitSuccess);
 }
 
-int deleteBranches(Git& git, const Writer& out, const std::vector<GoneBranch>& toDelete, bool force) {
+int deleteBranches(Git& git, const Writer& out, const Interrupts& interrupts, const std::vector<GoneBranch>& toDelete,
+                   bool force) {
     const std::vector<std::string> names = namesOf(toDelete);
     // Every chosen branch read again at once, after the user's answer: the
     // list may be old by then (another terminal, a script, a tool that
-    // recreates branches).
+    // recreates branches, a checkout).
     const Outcome<std::vector<BranchTip>> tips = git.tipsNow(names);
     if (tips.failure) {
         return endWithFailure(out, "Could not check the chosen branches before deleting them:", tips.failure,
@@ -127,14 +145,24 @@ int deleteBranches(Git& git, const Writer& out, const std::vector<GoneBranch>& t
     }
     std::unordered_map<std::string, BranchTip> tipsNow;
     for (const BranchTip& tip : tips.value) tipsNow.emplace(tip.name, tip);
+    // From the first deletion on, an interrupt must leave the user a true
+    // report; until then it ends the run with nothing deleted.
+    interrupts.hold();
     if (const Failure written = out(Stream::output, "\nDeleting branches...\n")) return outputFailed(out, written);
     std::set<std::string> refusedByGit;
-    std::set<std::string> changed;
+    std::set<std::string> kept;
+    std::vector<std::string> notAttempted;
     for (std::size_t index = 0; index < toDelete.size(); ++index) {
         const std::string& name = toDelete[index].name;
-        if (const std::string change = changeSinceListed(toDelete[index], tipsNow); !change.empty()) {
-            out(Stream::error, change);
-            changed.insert(name);
+        const auto rest = names.begin() + static_cast<std::ptrdiff_t>(index);
+        // The Git that was running got the interrupt too; no other starts.
+        if (interrupts.came()) {
+            notAttempted.assign(rest, names.end());
+            break;
+        }
+        if (const std::string why = whyNotToDelete(toDelete[index], tipsNow); !why.empty()) {
+            out(Stream::error, why);
+            kept.insert(name);
             continue;
         }
         const BranchDeletion deletion = git.deleteBranch(name, force);
@@ -142,17 +170,21 @@ int deleteBranches(Git& git, const Writer& out, const std::vector<GoneBranch>& t
         // a Git that did not needs a word from the program.
         if (deletion.unexplained) out(Stream::error, lineOf({"Failed to run", deletion.unexplained.text()}));
         if (deletion.lost) {
-            const std::vector<std::string> rest(names.begin() + static_cast<std::ptrdiff_t>(index + 1), names.end());
-            if (!rest.empty()) out(Stream::error, "Not attempted: " + joined(rest) + "\n");
+            if (rest + 1 != names.end()) out(Stream::error, notAttemptedLine(std::vector<std::string>(rest + 1, names.end())));
             return exitEnvironmentFailed;
         }
         if (deletion.refused) refusedByGit.insert(name);
     }
-    return reportWhatIsLeft(git, out, names, changed, refusedByGit);
+    const bool interrupted = interrupts.came();
+    if (interrupted) out(Stream::error, notAttempted.empty() ? "Interrupted.\n" : "Interrupted. " + notAttemptedLine(notAttempted));
+    const int status = reportWhatIsLeft(git, out, toDelete, kept, refusedByGit);
+    // Stopped by the user, whatever the report's own end: a script that
+    // runs the program must stop as well.
+    return interrupted ? exitInterrupted : status;
 }
 
-int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std::vector<GoneBranch>& gone,
-                     const std::string& current, const SweepOptions& options) {
+int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts,
+                     const std::vector<GoneBranch>& gone, const std::string& current, const SweepOptions& options) {
     const auto count = static_cast<std::int64_t>(gone.size());
     std::set<std::int64_t> selected;
     if (options.autoAll) {
@@ -163,11 +195,11 @@ int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std:
         selected = std::move(choice.numbers);
     }
 
+    const Outcome<std::vector<GoneBranch>> chosen = numberedIn(gone, selected);
+    if (chosen.failure) return endWithFailure(out, "Invalid selection:", chosen.failure, exitWrongUsage);
     // The numbers ascend and the list is in byte order, so this is too.
     std::vector<GoneBranch> toDelete;
-    for (const std::int64_t number : selected) {
-        // The numbers are the 1-based positions of the list shown.
-        const GoneBranch& branch = gone[static_cast<std::size_t>(number - 1)];
+    for (const GoneBranch& branch : chosen.value) {
         if (!isCheckedOut(branch, current)) toDelete.push_back(branch);
     }
     if (toDelete.empty()) return endWith(out, "Nothing to delete (current branch will not be deleted).\n", exitSuccess);
@@ -178,7 +210,7 @@ int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const std:
     // A failed read refuses, as any answer but "y" does.
     const Outcome<std::string> confirm = ask(reader, out, "Really delete? (y/N): ");
     if (confirm.failure || !equalsIgnoringCase(confirm.value, "y")) return endWith(out, cancelledText, exitSuccess);
-    return deleteBranches(git, out, toDelete, options.force);
+    return deleteBranches(git, out, interrupts, toDelete, options.force);
 }
 
 // Nothing inside a work tree; elsewhere the status the run ends with, its
@@ -209,7 +241,7 @@ int endWith(const Writer& out, std::string_view text, int status) {
     return written ? outputFailed(out, written) : status;
 }
 
-int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& options) {
+int sweep(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options) {
     if (const std::optional<int> ended = endOutsideWorkTree(git, out)) return *ended;
     // Announced even when Git then cannot start, so the failure below has
     // its context.
@@ -239,5 +271,5 @@ int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& o
     const std::string& current = head.value;
     if (const Failure written = writeNumberedList(out, gone, current)) return outputFailed(out, written);
     if (options.showOnly) return exitSuccess;
-    return deletionDialogue(git, reader, out, gone, current, options);
+    return deletionDialogue(git, reader, out, interrupts, gone, current, options);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "console.h"
@@ -9,6 +10,8 @@
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitEnvironmentFailed = 1;
 inline constexpr int exitWrongUsage = 2;
+// Stopped by an interrupt during the deletions, as shells report SIGINT.
+inline constexpr int exitInterrupted = 130;
 
 struct SweepOptions {
     bool force = false;     // delete with -D
@@ -16,11 +19,20 @@ struct SweepOptions {
     bool showOnly = false;  // stop after the list
 };
 
+// How the deletions learn of an interrupt (Ctrl-C, a termination).
+struct Interrupts {
+    // From here on an interrupt is noted instead of ending the run.
+    std::function<void()> hold;
+    // Whether one was noted.
+    std::function<bool()> came;
+};
+
 // One whole run after the options: the work-tree check, the fetch, the
 // list of gone branches, then the selection, the confirmation and the
 // deletions. Answers come from `reader`, texts go to `out`; the result is
-// the status the program ends with.
-int sweep(Git& git, LineReader& reader, const Writer& out, const SweepOptions& options);
+// the status the program ends with, `exitInterrupted` where an interrupt
+// stopped the deletions.
+int sweep(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options);
 
 // Writes `text` as a run's last words and gives `status`, unless the write
 // failed: a run whose report cannot be written ends with a failure.

@@ -66,7 +66,8 @@ int run(int argc, char** argv) {
     // Owned here for the whole run, so that lines typed ahead wait for
     // their question.
     LineReader reader;
-    return sweep(git, reader, write, options);
+    const int status = sweep(git, reader, write, {holdInterrupts, interrupted}, options);
+    return status == exitInterrupted ? endAsInterrupted(status) : status;
 }
 
 }  // namespace

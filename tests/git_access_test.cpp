@@ -225,7 +225,7 @@ TEST(CurrentBranch, FailsWhenGitCannotTell) {
 
 TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     const ScratchFolder folder;
-    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\0c0ffee\\0\\0\\n'; echo 'fatal: no refs' >&2; exit 128");
+    fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\0c0ffee\\0\\0\\0 \\0\\n'; echo 'fatal: no refs' >&2; exit 128");
     Outcome<std::vector<GoneBranch>> confirmed;
     const Streams streams = captureStreams([&] { confirmed = GitProcesses().confirmGone({"gone"}); });
     EXPECT_EQ(streams.error, "fatal: no refs\n");
@@ -248,9 +248,9 @@ TEST(ConfirmGone, AsksGitOnceWithTheSameWordsHoweverManyBranchesAreListed) {
     std::string refs;
     for (int i = 0; i < 50000; ++i) {
         listed.push_back("old/" + std::to_string(i));
-        refs += "refs/heads/" + listed.back() + '\0' + "refs/remotes/origin/" + listed.back() + '\0' + "c0ffee\0\0\n"s;
+        refs += "refs/heads/" + listed.back() + '\0' + "refs/remotes/origin/" + listed.back() + '\0' + "c0ffee\0\0\0 \0\n"s;
     }
-    refs += "refs/heads/main\0refs/remotes/origin/main\0c0ffee\0\0\nrefs/remotes/origin/main\0\0c0ffee\0\0\n"s;
+    refs += "refs/heads/main\0refs/remotes/origin/main\0c0ffee\0\0/w\0*\0\nrefs/remotes/origin/main\0\0c0ffee\0\0\0 \0\n"s;
     std::ofstream(folder.absolute("refs"), std::ios::binary) << refs;
     std::vector<std::string> asked = listed;
     asked.push_back("main");
@@ -317,19 +317,19 @@ TEST(DeleteBranch, ExplainsAGitThatCannotStart) {
 
 struct TipsCase {
     std::string git;  // what the stand-in Git does
-    std::vector<std::string> found;  // name:tip:short of the branches found
+    std::vector<std::string> found;  // name:tip:short:branch@worktree of the branches found
     std::string failure;
 };
 
 TEST(TipsNow, AsksGitOnceForEveryBranchAndFailsWhereItCannotTell) {
     const std::string asked = "git for-each-ref " + std::string(tipListingFormat) + " refs/heads/ failed: ";
     const std::vector<TipsCase> cases = {
-        {"printf 'c1\\0c\\0refs/heads/x/below\\nb2\\0b\\0refs/heads/b\\r\\nd3\\0d\\0refs/heads/-d\\n'",
-         {"b:b2:b", "-d:d3:d"}, ""},
+        {"printf 'refs/heads/x/below\\0c1\\0c\\0\\0\\0\\nrefs/heads/b\\0b2\\0b\\0\\0/w\\0\\r\\n"
+         "refs/heads/-d\\0d3\\0d\\0refs/heads/b\\0\\0\\n'",
+         {"b:b2:b:b@/w", "-d:d3:d:b@/w"}, ""},
         {"true", {}, ""},
-        {"printf 'b2\\0b\\0refs/heads/b\\nd3\\0d\\0refs/heads/-'", {}, asked + "its output ends inside a line"},
-        {"printf 'b2\\0refs/heads/b\\n'", {}, asked + "its output holds a malformed line"},
-        {"printf 'b2\\0b\\0refs/tags/b\\n'", {}, asked + "its output holds a malformed line"},
+        {"printf 'refs/heads/b\\0b2\\0b\\0\\0\\0\\nrefs/heads/-'", {}, asked + "its output ends inside a line"},
+        {"printf 'refs/heads/b\\0b2\\0\\0\\0\\0\\n'", {}, asked + "its output holds a malformed record at byte 0"},
         {"echo; exit 128", {}, asked + "exit status 128"},
     };
     for (const TipsCase& c : cases) {
@@ -338,7 +338,10 @@ TEST(TipsNow, AsksGitOnceForEveryBranchAndFailsWhereItCannotTell) {
         fakeGit(folder, "echo \"$*\" >> calls\n" + c.git);
         const Outcome<std::vector<BranchTip>> tips = GitProcesses().tipsNow({"x", "b", "-d"});
         std::vector<std::string> found;
-        for (const BranchTip& tip : tips.value) found.push_back(tip.name + ":" + tip.tip + ":" + tip.shortTip);
+        for (const BranchTip& tip : tips.value) {
+            found.push_back(tip.name + ":" + tip.tip + ":" + tip.shortTip + ":" + tip.checkedOut.branch + "@" +
+                            tip.checkedOut.worktree);
+        }
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(tips.failure.text(), c.failure);
         std::ifstream log(folder.absolute("calls"));
@@ -351,28 +354,50 @@ struct ExistingCase {
     std::string git;  // what the stand-in Git does
     std::vector<std::string> existing;
     std::string failure;
+    std::string calls;  // the Git commands after the listing
 };
 
-TEST(ExistingBranches, AsksGitOnceForEveryBranchAndFailsWhereItCannotTell) {
+TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips) {
+    const std::string listed = "-c color.branch=never for-each-ref --format=%(refname) refs/heads/\n";
     const std::string asked = "git for-each-ref --format=%(refname) refs/heads/ failed: ";
+    const std::string askedAlias = "-c color.branch=never symbolic-ref --quiet refs/heads/alias\n";
+    const std::string askedOther = "-c color.branch=never symbolic-ref --quiet refs/heads/other-alias\n";
+    // What the stand-in answers for the symbolic refs, after `listing`.
+    const auto answering = [](std::string listing, std::string alias, std::string otherAlias = "exit 1") {
+        return "case \"$*\" in\n*refs/heads/alias) " + alias + ";;\n*refs/heads/other-alias) " + otherAlias +
+               ";;\n*) " + listing + ";;\nesac";
+    };
     const std::vector<ExistingCase> cases = {
         // A name below another ("x/below") and a remote branch of the same
         // name are other refs.
-        {"printf 'refs/heads/x/below\\nrefs/heads/b\\r\\nrefs/heads/-d\\n'", {"b", "-d"}, ""},
-        {"true", {}, ""},
-        {"printf 'refs/heads/b\\nrefs/heads/-'", {}, asked + "its output ends inside a line"},
-        {"echo refs/heads/b; exit 128", {}, asked + "exit status 128"},
+        {answering("printf 'refs/heads/x/below\\nrefs/heads/b\\r\\nrefs/heads/-d\\n'", "exit 1"), {"b", "-d"}, "",
+         askedAlias + askedOther},
+        // Git says a symbolic ref is there by its status.
+        {"true", {"alias", "other-alias"}, "", askedAlias + askedOther},
+        {"printf 'refs/heads/b\\nrefs/heads/-'", {}, asked + "its output ends inside a line", ""},
+        {"echo refs/heads/b; exit 128", {}, asked + "exit status 128", ""},
+        // A symbolic ref that leads nowhere is still there; one the listing
+        // holds needs no question.
+        {answering("echo refs/heads/alias", "exit 9"), {"alias"}, "", askedOther},
+        {answering("true", "echo refs/heads/nothing"), {"alias"}, "", askedAlias + askedOther},
+        {answering("true", "exit 1", "echo refs/heads/b"), {"other-alias"}, "", askedAlias + askedOther},
+        {answering("true", "exit 128"), {},
+         "git symbolic-ref --quiet refs/heads/alias failed: exit status 128", askedAlias},
+        {answering("true", "printf refs/heads/no"), {},
+         "git symbolic-ref --quiet refs/heads/alias failed: its output ends inside a line", askedAlias},
     };
+    const std::vector<GoneBranch> chosen = {
+        {"x", "c1", "", false}, {"alias", "c2", "main", true}, {"b", "c3", "", false},
+        {"-d", "c4", "", false}, {"other-alias", "c5", "", true}};
     for (const ExistingCase& c : cases) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;
         fakeGit(folder, "echo \"$*\" >> calls\n" + c.git);
-        const Outcome<std::vector<std::string>> existing = GitProcesses().existingBranches({"x", "b", "-d"});
+        const Outcome<std::vector<std::string>> existing = GitProcesses().existingBranches(chosen);
         EXPECT_EQ(existing.value, c.existing);
         EXPECT_EQ(existing.failure.text(), c.failure);
         std::ifstream log(folder.absolute("calls"));
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
-                  "-c color.branch=never for-each-ref --format=%(refname) refs/heads/\n");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), listed + c.calls);
     }
 }
 

@@ -11,12 +11,22 @@ using Names = std::vector<std::string>;
 
 constexpr std::string_view commit = "c0ffee";
 
+// Where a work tree stands on a branch: its folder, and "*" when it is
+// this one, " " when another.
+struct Worktree {
+    std::string_view folder;
+    std::string_view head = " ";
+};
+
 // One record as Git writes it in the listing's format: the ref, its
-// upstream, its object and where it ends as a symbolic ref.
+// upstream, its object, where it ends as a symbolic ref, and the work tree
+// whose HEAD ends at it.
 std::string record(std::string_view ref, std::string_view upstream = "", std::string_view lineEnd = "\n",
-                   std::string_view object = commit, std::string_view symref = "") {
+                   std::string_view object = commit, std::string_view symref = "", Worktree worktree = {}) {
     std::string text;
-    for (const std::string_view field : {ref, upstream, object, symref}) text.append(field).append(1, '\0');
+    for (const std::string_view field : {ref, upstream, object, symref, worktree.folder, worktree.head}) {
+        text.append(field).append(1, '\0');
+    }
     return text.append(lineEnd);
 }
 
@@ -73,6 +83,29 @@ TEST(GoneByRefs, KeepsTheListedBranchesWhoseUpstreamIsNoRef) {
         {"the listed order is kept",
          branch("a", "refs/remotes/o/a", true) + branch("b", "refs/remotes/o/b", true), {"b", "a"}, {"b", "a"}},
         {"an empty listing", "", {"gone"}, {}},
+        // Where a work tree stands: another one's branch is left out, as
+        // `git branch -vv` leaves it out by its mark, and so is every
+        // alias that leads to it; this one's is listed, to be marked.
+        {"another work tree's branch", record("refs/heads/w", "refs/remotes/o/w", "\n", commit, "", {"/other"}),
+         {"w"}, {}},
+        {"this work tree's branch", record("refs/heads/h", "refs/remotes/o/h", "\n", commit, "", {"/here", "*"}),
+         {"h"}, {"h"}},
+        {"an alias of another work tree's branch",
+         record("refs/heads/alias", "refs/remotes/o/alias", "\n", commit, "refs/heads/w") +
+             record("refs/heads/w", "", "\n", commit, "", {"/other"}),
+         {"alias"}, {}},
+        {"an alias of this work tree's branch",
+         record("refs/heads/alias", "refs/remotes/o/alias", "\n", commit, "refs/heads/h") +
+             record("refs/heads/h", "", "\n", commit, "", {"/here", "*"}),
+         {"alias"}, {"alias"}},
+        {"a work tree's folder holding a line feed",
+         record("refs/heads/w", "refs/remotes/o/w", "\n", commit, "", {"/a\nrefs/heads/x"}) +
+             branch("x", "refs/remotes/o/x", true),
+         {"w", "x"}, {"x"}},
+        // Git reads the checked-out branch's upstream for a branch named
+        // HEAD, so its own cannot be told.
+        {"a branch named HEAD", branch("HEAD", "refs/remotes/o/HEAD", true) + branch("HEADS", "refs/remotes/o/S", true),
+         {"HEAD", "HEADS"}, {"HEADS"}},
     };
     for (const RefCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,12 +130,11 @@ TEST(GoneByRefs, GivesEachBranchsCommitAndTheBranchItsAliasChainEndsAt) {
     const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs({"alias", "plain", "remote-alias"}, listing);
     ASSERT_FALSE(confirmed.failure);
     ASSERT_EQ(confirmed.value.size(), 3u);
-    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
-        {"alias", "2222", "main"}, {"plain", "1111", ""}, {"remote-alias", "3333", ""}};
+    const std::vector<std::tuple<std::string, std::string, std::string, bool>> expected = {
+        {"alias", "2222", "main", true}, {"plain", "1111", "", false}, {"remote-alias", "3333", "", true}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const GoneBranch& branch = confirmed.value[i];
-        EXPECT_EQ(std::tie(branch.name, branch.tip, branch.aliasOf), std::tie(std::get<0>(expected[i]),
-                  std::get<1>(expected[i]), std::get<2>(expected[i])));
+        EXPECT_EQ(std::tie(branch.name, branch.tip, branch.aliasOf, branch.symbolic), expected[i]);
     }
 }
 
@@ -112,20 +144,72 @@ TEST(GoneByRefs, FailsOnAListingThatDoesNotParseWhole) {
     const std::string cut = "its output ends inside a record";
     const std::string malformed = "its output holds a malformed record at byte ";
     const std::vector<BrokenCase> cases = {
-        {"a record without its last field", gone + "refs/heads/cut\0refs/x\0c0ffee\0\n"s, cut},
+        {"a record without its last field", gone + "refs/heads/cut\0refs/x\0c0ffee\0\0/w\0\n"s, cut},
         {"a record without its line end", gone + record("refs/heads/b", "refs/x", ""), cut},
         {"a record cut after its carriage return", gone + record("refs/heads/b", "refs/x", "\r"), cut},
         {"a ref without its end", gone + "refs/heads/b", cut},
         {"text after the line end", gone + record("refs/heads/b", "refs/x", "\njunk"), cut},
         {"an empty ref", gone + record("", ""), malformed + std::to_string(gone.size())},
         {"a ref holding a line feed", gone + record("refs/remotes/o/b\nrefs/heads/b", ""), malformed + std::to_string(gone.size())},
-        {"a broken record first", "refs/heads/b\0x\0c0ffee\0\0junk\n"s + gone, malformed + "0"},
+        {"a broken record first", "refs/heads/b\0x\0c0ffee\0\0\0 \0junk\n"s + gone, malformed + "0"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs({"a"}, c.listing);
         EXPECT_EQ(confirmed.failure.text(), c.failure);
         EXPECT_EQ(namesOf(confirmed.value), Names{});
+    }
+}
+
+// One record of the tip listing: the branch, its commit, that commit
+// abbreviated, where it ends as a symbolic ref and the work tree whose HEAD
+// ends at it.
+std::string tipRecord(std::string_view name, std::string_view symref = "", std::string_view worktree = "",
+                      std::string_view object = "c0ffee1", std::string_view shortObject = "c0f") {
+    std::string text;
+    for (const std::string_view field : {"refs/heads/" + std::string(name), std::string(object), std::string(shortObject),
+                                         std::string(symref), std::string(worktree)}) {
+        text.append(field).append(1, '\0');
+    }
+    return text.append("\n");
+}
+
+// A tip as one comparable text: name, commit, short commit, and the branch
+// checked out with its work tree.
+std::string described(const BranchTip& tip) {
+    return tip.name + " " + tip.tip + " " + tip.shortTip + " " + tip.checkedOut.branch + "@" + tip.checkedOut.worktree;
+}
+
+TEST(BranchTips, GivesEachChosenBranchsCommitAndTheWorkTreeItLeadsTo) {
+    const std::string listing = tipRecord("plain") + tipRecord("here", "", "/w/here", "2222222", "222") +
+                                tipRecord("alias", "refs/heads/here") + tipRecord("alias-of-plain", "refs/heads/plain") +
+                                tipRecord("to-remote", "refs/remotes/o/here") + tipRecord("to-missing", "refs/heads/nothing") +
+                                tipRecord("beyond", "", "/w/a\nb") + tipRecord("x/below");
+    const Outcome<std::vector<BranchTip>> tips =
+        branchTips({"x", "alias", "plain", "here", "alias-of-plain", "to-remote", "to-missing", "beyond"}, listing);
+    ASSERT_FALSE(tips.failure) << tips.failure.text();
+    std::vector<std::string> found;
+    for (const BranchTip& tip : tips.value) found.push_back(described(tip));
+    EXPECT_EQ(found, (Names{"alias c0ffee1 c0f here@/w/here", "plain c0ffee1 c0f @", "here 2222222 222 here@/w/here",
+                            "alias-of-plain c0ffee1 c0f @", "to-remote c0ffee1 c0f @", "to-missing c0ffee1 c0f @",
+                            "beyond c0ffee1 c0f beyond@/w/a\nb"}));
+}
+
+TEST(BranchTips, FailsOnAListingThatDoesNotParseWhole) {
+    const std::string good = tipRecord("a");
+    const std::string malformed = "its output holds a malformed record at byte " + std::to_string(good.size());
+    const std::vector<BrokenCase> cases = {
+        {"no commit", good + tipRecord("b", "", "", "", "b"), malformed},
+        {"no abbreviated commit", good + tipRecord("b", "", "", "b2", ""), malformed},
+        {"a ref that is no branch", good + "refs/tags/b\0b2\0b\0\0\0\n"s, malformed},
+        {"a record cut short", good + "refs/heads/b\0b2\0b\0\0\n"s, "its output ends inside a record"},
+        {"a record without its line end", good + "refs/heads/b\0b2\0b\0\0\0"s, "its output ends inside a record"},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome<std::vector<BranchTip>> tips = branchTips({"a"}, c.listing);
+        EXPECT_EQ(tips.failure.text(), c.failure);
+        EXPECT_TRUE(tips.value.empty());
     }
 }
 

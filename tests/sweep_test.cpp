@@ -23,6 +23,8 @@ struct Answers {
     // or none where they no longer exist.
     std::map<std::string, std::optional<std::string>> changed;
     Failure tipsNow;  // how reading the tips again fails
+    std::map<std::string, CheckedOut> checkedOut;  // where chosen branches are checked out by then
+    std::string interruptedWhileDeleting;  // the branch whose deletion an interrupt comes during
     std::map<std::string, BranchDeletion> deletions;  // a name not here is deleted
     // What Git's refs hold after the deletions; unset: the branches whose
     // deletion went otherwise than `deletions` says by default.
@@ -60,10 +62,13 @@ public:
         std::vector<BranchTip> tips;
         for (const std::string& name : names) {
             const auto changed = answers_.changed.find(name);
+            const auto checkedOut = answers_.checkedOut.find(name);
+            const CheckedOut where = checkedOut == answers_.checkedOut.end() ? CheckedOut{} : checkedOut->second;
+            // Git abbreviates an id to a prefix of its own.
             if (changed == answers_.changed.end()) {
-                tips.push_back({name, "c-" + name, "c-" + name});
+                tips.push_back({name, "c-" + name, "c", where});
             } else if (changed->second) {
-                tips.push_back({name, *changed->second, changed->second->substr(0, 4)});
+                tips.push_back({name, *changed->second, changed->second->substr(0, 4), where});
             }
         }
         return succeed(tips);
@@ -74,10 +79,13 @@ public:
     }
     BranchDeletion deleteBranch(const std::string& name, bool force) override {
         calls.push_back(std::string(force ? "delete -D " : "delete -d ") + name);
+        if (name == answers_.interruptedWhileDeleting) interrupted = true;
         const auto found = answers_.deletions.find(name);
         return found == answers_.deletions.end() ? BranchDeletion{} : found->second;
     }
-    Outcome<Names> existingBranches(const Names& names) override {
+    Outcome<Names> existingBranches(const std::vector<GoneBranch>& chosen) override {
+        Names names;
+        for (const GoneBranch& branch : chosen) names.push_back(branch.name);
         calls.push_back("existingBranches " + joined(names));
         if (answers_.existing) return *answers_.existing;
         Names left;
@@ -87,7 +95,14 @@ public:
         return succeed(left);
     }
 
+    // The run's interrupts, noted among the calls to Git: they come only
+    // where `Answers` says.
+    Interrupts interrupts() {
+        return {[this] { calls.emplace_back("hold interrupts"); }, [this] { return interrupted; }};
+    }
+
     Names calls;
+    bool interrupted = false;
 
 private:
     Answers answers_;
@@ -163,7 +178,7 @@ void runCases(const std::vector<SweepCase>& cases) {
             (stream == Stream::output ? output : error).append(text);
             return Failure{};
         };
-        EXPECT_EQ(sweep(git, reader, out, c.options), c.status);
+        EXPECT_EQ(sweep(git, reader, out, git.interrupts(), c.options), c.status);
         EXPECT_EQ(output, c.output);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(git.calls, c.calls);
@@ -223,18 +238,25 @@ TEST(Sweep, DeletesWhatIsChosenAndConfirmed) {
     runCases({
         {"numbers and ranges, once each, in list order", {}, {}, "2,1-2\ny\n",
          listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"})},
         {"all leaves the checked-out branch out", {}, {}, "all\nY\n",
          listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"})},
         {"--all asks no selection", {}, choosingAll, "y\n",
          listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"})},
         {"--force deletes with -D", {}, forcingAll, "y\n",
          listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         callsThen({"tipsNow a b", "delete -D a", "delete -D b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "hold interrupts", "delete -D a", "delete -D b", "existingBranches a b"})},
         {"only the checked-out branch chosen", {}, {}, "3\n",
          listing + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, reported},
+        // The list's last number, and the first beyond it.
+        {"a range up to the last number", {}, {}, "1-3\ny\n",
+         listing + ask + finalList({"a", "b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"})},
+        {"the last number", {}, {}, "2,3\ny\n",
+         listing + ask + finalList({"b"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
+         callsThen({"tipsNow b", "hold interrupts", "delete -d b", "existingBranches b"})},
         {"an empty selection", {}, {}, " , \n",
          listing + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, reported},
     });
@@ -245,6 +267,10 @@ TEST(Sweep, EndsWithoutDeletingWhenTheAnswersSaySo) {
         {"a blank line cancels", {}, {}, " \t\n", listing + ask + cancelled, "", exitSuccess, reported},
         {"an invalid selection", {}, {}, "1,x\ny\n", listing + ask, "Invalid selection: Invalid Number: x\n",
          exitWrongUsage, reported},
+        {"a range one past the last number", {}, {}, "1-4\ny\n", listing + ask,
+         "Invalid selection: Range outside of 1..3: 1-4\n", exitWrongUsage, reported},
+        {"the number one past the last", {}, {}, "4\ny\n", listing + ask,
+         "Invalid selection: Range outside of 1..3: 4\n", exitWrongUsage, reported},
         {"input that ends before the selection", {}, {}, "1", listing + ask, "Input failed: EOF\n",
          exitEnvironmentFailed, reported},
         {"any answer but y refuses", {}, {}, "1\nyes\n", listing + ask + finalList({"a"}) + confirm + cancelled, "",
@@ -254,7 +280,7 @@ TEST(Sweep, EndsWithoutDeletingWhenTheAnswersSaySo) {
         {"the final list cannot be written", {}, choosingAll, "y\n", listing,
          "Output failed: No space left on device\n", exitEnvironmentFailed, reported, "will be deleted"},
         {"the deletions cannot be announced", {}, choosingAll, "y\n", listing + finalList({"a", "b"}) + confirm,
-         "Output failed: No space left on device\n", exitEnvironmentFailed, callsThen({"tipsNow a b"}),
+         "Output failed: No space left on device\n", exitEnvironmentFailed, callsThen({"tipsNow a b", "hold interrupts"}),
          "Deleting branches"},
         {"the selection cannot be asked for", {}, {}, "1\ny\n", listing, "Output failed: No space left on device\n",
          exitEnvironmentFailed, reported, "Enter your selection"},
@@ -266,7 +292,7 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
     const BranchDeletion killed{false, failed("git branch -d -- a: killed by signal 15 (Terminated)")};
     const BranchDeletion notStarted{false, failed("git branch -d -- a: Resource temporarily unavailable")};
     const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
-    const Names deletions = callsThen({"tipsNow a b", "delete -d a", "delete -d b", "existingBranches a b"});
+    const Names deletions = callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"});
     runCases({
         {"a refusal, which Git explained", [&](Answers& a) { a.deletions = {{"a", refused}}; }, choosingAll, "y\n",
          dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip, "", exitSuccess,
@@ -302,6 +328,13 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          dialogue + "\nDone, but these branches could not be deleted:\na\nb\n" + tip,
          "Failed to run git branch -d -- a: Resource temporarily unavailable\n", exitSuccess,
          deletions},
+        {"a refusal by a Git that deleted it all the same, beside a Git that could not start, gets no tip",
+         [&](Answers& a) {
+             a.deletions = {{"a", refused}, {"b", {false, failed("git branch -d -- b: Resource temporarily unavailable")}}};
+             a.existing = succeed(Names{"b"});
+         },
+         choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\nb\n",
+         "Failed to run git branch -d -- b: Resource temporarily unavailable\n", exitSuccess, deletions},
         {"only a Git that could not start", [&](Answers& a) { a.deletions = {{"a", notStarted}}; }, choosingAll,
          "y\n", dialogue + "\nDone, but these branches could not be deleted:\na\n",
          "Failed to run git branch -d -- a: Resource temporarily unavailable\n", exitSuccess,
@@ -310,11 +343,11 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          [&](Answers& a) { a.deletions = {{"a", {false, failed("git branch -d -- a: waitpid: No child processes"), true}}}; },
          choosingAll, "y\n", dialogue,
          "Failed to run git branch -d -- a: waitpid: No child processes\nNot attempted: b\n",
-         exitEnvironmentFailed, callsThen({"tipsNow a b", "delete -d a"})},
+         exitEnvironmentFailed, callsThen({"tipsNow a b", "hold interrupts", "delete -d a"})},
         {"a Git whose end was lost at the last branch leaves none unattempted",
          [&](Answers& a) { a.deletions = {{"b", {false, failed("git branch -d -- b: waitpid: No child processes"), true}}}; },
          choosingAll, "y\n", dialogue, "Failed to run git branch -d -- b: waitpid: No child processes\n",
-         exitEnvironmentFailed, callsThen({"tipsNow a b", "delete -d a", "delete -d b"})},
+         exitEnvironmentFailed, callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b"})},
         {"what remains cannot be told",
          [&](Answers& a) {
              a.deletions = {{"a", refused}};
@@ -342,28 +375,89 @@ TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
     runCases({
         {"a moved branch is left, the other deleted", [](Answers& a) { a.changed = {{"a", "feedface"}}; },
          choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\n", movedA, exitSuccess,
-         callsThen({"tipsNow a b", "delete -d b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
         {"under --force as well", [](Answers& a) { a.changed = {{"a", "feedface"}}; }, forcingAll, "y\n",
          asked + "\nDeleting branches...\n" + notDeleted + "a\n", movedA, exitSuccess,
-         callsThen({"tipsNow a b", "delete -D b", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "hold interrupts", "delete -D b", "existingBranches a b"})},
         {"a vanished branch is named as not deleted", [](Answers& a) { a.changed = {{"b", std::nullopt}}; },
          choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "b\n", vanishedB, exitSuccess,
-         callsThen({"tipsNow a b", "delete -d a", "existingBranches a b"})},
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b"})},
         {"a chosen one among others",
          [](Answers& a) { a.changed = {{"a", "feedface"}, {"b", std::nullopt}}; }, {}, "2\ny\n",
          listing + ask + finalList({"b"}) + confirm + "\nDeleting branches...\n" + notDeleted + "b\n", vanishedB,
-         exitSuccess, callsThen({"tipsNow b", "existingBranches b"})},
+         exitSuccess, callsThen({"tipsNow b", "hold interrupts", "existingBranches b"})},
         {"a change beside a refusal keeps the tip",
          [](Answers& a) {
              a.changed = {{"a", "feedface"}};
              a.deletions = {{"b", {true, {}}}};
          },
          choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\nb\n" + tip, movedA,
-         exitSuccess, callsThen({"tipsNow a b", "delete -d b", "existingBranches a b"})},
+         exitSuccess, callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
+        // Git refuses to delete a branch checked out, but not an alias of
+        // one, which would leave that work tree's HEAD leading nowhere.
+        {"a branch checked out by then is named and kept",
+         [](Answers& a) { a.checkedOut = {{"a", {"a", "/w/other"}}}; }, choosingAll, "y\n",
+         asked + "\nDeleting branches...\n" + notDeleted + "a\n", "Not deleted: a is checked out at /w/other.\n",
+         exitSuccess, callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
+        {"an alias of a branch checked out by then is named and kept",
+         [](Answers& a) { a.checkedOut = {{"b", {"dev", "/w/dev"}}}; }, forcingAll, "y\n",
+         asked + "\nDeleting branches...\n" + notDeleted + "b\n",
+         "Not deleted: b leads to dev, which is checked out at /w/dev.\n", exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -D a", "existingBranches a b"})},
+        {"a branch that moved and is checked out is named as moved",
+         [](Answers& a) {
+             a.changed = {{"a", "feedface"}};
+             a.checkedOut = {{"a", {"a", "/w/other"}}};
+         },
+         choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\n", movedA, exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
         {"tips that cannot be read again delete nothing",
          [](Answers& a) { a.tipsNow = failed("git for-each-ref failed: exit status 128"); }, choosingAll, "y\n",
          asked, "Could not check the chosen branches before deleting them: git for-each-ref failed: exit status 128\n",
          exitEnvironmentFailed, callsThen({"tipsNow a b"})},
+    });
+}
+
+TEST(Sweep, StopsAtAnInterruptAndStillReportsWhatIsLeft) {
+    const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
+    const std::string notDeleted = "\nDone, but these branches could not be deleted:\n";
+    const std::string killedA = "Failed to run git branch -d -- a: killed by signal 2 (Interrupt)\n";
+    const std::string killedB = "Failed to run git branch -d -- b: killed by signal 2 (Interrupt)\n";
+    const Names stoppedAtA = callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b"});
+    const Names stoppedAtB =
+        callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"});
+    runCases({
+        {"during the first deletion, which Git did not finish",
+         [](Answers& a) {
+             a.interruptedWhileDeleting = "a";
+             a.deletions = {{"a", {false, failed("git branch -d -- a: killed by signal 2 (Interrupt)")}}};
+             a.existing = succeed(Names{"a", "b"});
+         },
+         choosingAll, "y\n", dialogue + notDeleted + "a\nb\n", killedA + "Interrupted. Not attempted: b\n",
+         exitInterrupted, stoppedAtA},
+        {"during the first deletion, which Git finished",
+         [](Answers& a) {
+             a.interruptedWhileDeleting = "a";
+             a.existing = succeed(Names{"b"});
+         },
+         choosingAll, "y\n", dialogue + notDeleted + "b\n", "Interrupted. Not attempted: b\n", exitInterrupted,
+         stoppedAtA},
+        {"during the last deletion",
+         [](Answers& a) {
+             a.interruptedWhileDeleting = "b";
+             a.deletions = {{"b", {false, failed("git branch -d -- b: killed by signal 2 (Interrupt)")}}};
+         },
+         choosingAll, "y\n", dialogue + notDeleted + "b\n", killedB + "Interrupted.\n", exitInterrupted, stoppedAtB},
+        {"during the last deletion, which Git finished", [](Answers& a) { a.interruptedWhileDeleting = "b"; },
+         choosingAll, "y\n", dialogue + "Done.\n", "Interrupted.\n", exitInterrupted, stoppedAtB},
+        {"and what is left cannot be told",
+         [](Answers& a) {
+             a.interruptedWhileDeleting = "a";
+             a.existing = fail<Names>(failed("git for-each-ref failed: exit status 128"));
+         },
+         choosingAll, "y\n", dialogue,
+         "Interrupted. Not attempted: b\nCould not check which branches remain: git for-each-ref failed: exit status 128\n",
+         exitInterrupted, stoppedAtA},
     });
 }
 
@@ -387,7 +481,7 @@ TEST(Sweep, KeepsEveryAliasOfTheCheckedOutBranch) {
     runCases({
         {"marked, and left out of --all", aliases, choosingAll, "y\n",
          shown + finalList({"a", "other-alias"}) + confirm + "\nDeleting branches...\nDone.\n", "", exitSuccess,
-         then({"tipsNow a other-alias", "delete -d a", "delete -d other-alias", "existingBranches a other-alias"})},
+         then({"tipsNow a other-alias", "hold interrupts", "delete -d a", "delete -d other-alias", "existingBranches a other-alias"})},
         {"chosen alone, nothing to delete", aliases, {}, "2\n",
          shown + ask + "Nothing to delete (current branch will not be deleted).\n", "", exitSuccess, listed},
     });

@@ -59,7 +59,7 @@ class Names(SandboxTest):
         self.assertRun(self.box.run("--all", "--force", stdin=b"y\n", environment=environment),
                        "Git fetch with prune...\n",
                        "fatal: refs broke\nCould not confirm which branches are gone: "
-                       "git for-each-ref --format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00 failed: "
+                       "git for-each-ref --format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00 failed: "
                        "exit status 3\n", 1)
         self.assertEqual(len(self.box.branches()), 8)
 

@@ -88,7 +88,7 @@ class CutOutput(SandboxTest):
             # (the command, the label and words the program names it by)
             ('"branch -vv"', "Failed to run git branch -vv: git branch -vv"),
             ('"for-each-ref --format=%(refname)%00"*', "Could not confirm which branches are gone: git for-each-ref "
-                                                   "--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00"),
+                                                   "--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00"),
         ]
         for words, named in cases:
             with self.subTest(words=words):

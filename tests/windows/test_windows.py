@@ -20,8 +20,8 @@ NO_REPOSITORY = "Error: This is not a Git repository (or you are not inside the 
 HEADING = "Git fetch with prune...\n\nLocal branches found with a deleted remote (gone):\n\n"
 COMMIT = "1a2b3c4d" * 5
 MOVED = "9f8e7d6c" * 5
-REF_LISTING = "for-each-ref_--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00"
-TIP_LISTING = "for-each-ref_--format=%(objectname)%00%(objectname:short)%00%(refname)"
+REF_LISTING = "for-each-ref_--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00"
+TIP_LISTING = "for-each-ref_--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00"
 MISSING_GIT = 'Git could not be found or started: executable file "git" not found in the executable search path\n'
 
 
@@ -51,11 +51,11 @@ class WindowsRuns(unittest.TestCase):
         """Git's refs: `gone` branches track upstreams that no longer exist,
         `live` ones existing upstreams; all point at one commit when they are
         listed, and the `moved` ones at another when they are read again."""
-        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{COMMIT}\0\0\n" for name in [*gone, *live]]
-        lines += [f"refs/remotes/origin/{name}\0\0{COMMIT}\0\0\n" for name in live]
+        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{COMMIT}\0\0\0 \0\n" for name in [*gone, *live]]
+        lines += [f"refs/remotes/origin/{name}\0\0{COMMIT}\0\0\0 \0\n" for name in live]
         self.answer(REF_LISTING, out="".join(lines))
-        self.answer(TIP_LISTING, out="".join(f"{MOVED if name in moved else COMMIT}\0"
-                                             f"{(MOVED if name in moved else COMMIT)[:7]}\0refs/heads/{name}\r\n"
+        self.answer(TIP_LISTING, out="".join(f"refs/heads/{name}\0{MOVED if name in moved else COMMIT}\0"
+                                             f"{(MOVED if name in moved else COMMIT)[:7]}\0\0\0\r\n"
                                              for name in [*gone, *live]))
 
     def run_program(self, *arguments, stdin=b"", path=None):
@@ -75,7 +75,7 @@ class WindowsRuns(unittest.TestCase):
             "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
             "[fetch][--prune]",
             "[-c][color.branch=never][branch][-vv]",
-            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00]",
+            "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00]",
             "[-c][color.branch=never][symbolic-ref][--quiet][HEAD]",
         ])
 
