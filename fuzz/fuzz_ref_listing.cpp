@@ -1,7 +1,8 @@
 // Holds goneByRefs against a second reading of any ref listing, made
 // another way: the listing cut at every NUL, where the pieces come in
-// fours: a ref (after the previous record's line end), its upstream, its
-// object and the ref its symbolic chain ends at.
+// sixes: a ref (after the previous record's line end), its upstream, its
+// object, the ref its symbolic chain ends at, the folder of a work tree
+// that stands on it and "*" where that is this one.
 // Both must confirm the same branches, or both find no whole listing.
 // The first line of the input holds the listed names, separated by spaces;
 // the rest is the listing.
@@ -29,9 +30,10 @@ bool takeLineEnd(std::string_view& piece) {
     return true;
 }
 
-// A gone branch as one comparable text: its name, commit and alias end.
-std::string described(std::string_view name, std::string_view tip, std::string_view aliasOf) {
-    return std::string(name) + '\0' + std::string(tip) + '\0' + std::string(aliasOf);
+// A gone branch as one comparable text: its name, commit, alias end and
+// whether it is a symbolic ref.
+std::string described(std::string_view name, std::string_view tip, std::string_view aliasOf, bool symbolic) {
+    return std::string(name) + '\0' + std::string(tip) + '\0' + std::string(aliasOf) + (symbolic ? "\0s" : "");
 }
 
 // What a listing confirms; nothing when it does not parse whole.
@@ -39,28 +41,33 @@ std::optional<std::vector<std::string>> expectedGone(const std::vector<std::stri
     if (listing.empty()) return std::vector<std::string>{};
     const std::vector<std::string_view> pieces = split(listing, '\0');
     // Text without a single field end holds no record, whole or not.
-    if (pieces.size() == 1 || pieces.size() % 4 != 1) return std::nullopt;
+    if (pieces.size() == 1 || pieces.size() % 6 != 1) return std::nullopt;
     std::set<std::string_view> refs;
-    // Of each branch: its upstream, object and symbolic ref's end; the
-    // first record of a branch counts.
-    std::map<std::string_view, std::array<std::string_view, 3>> branches;
-    for (std::size_t i = 0; i + 1 < pieces.size(); i += 4) {
+    // Of each branch: its upstream, object, symbolic ref's end, work tree
+    // and whether that is this one; the first record of a branch counts.
+    std::map<std::string_view, std::array<std::string_view, 5>> branches;
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 6) {
         std::string_view ref = pieces[i];
         if (i > 0 && !takeLineEnd(ref)) return std::nullopt;
         if (ref.empty() || ref.find('\n') != std::string_view::npos) return std::nullopt;
         refs.insert(ref);
-        if (ref.starts_with("refs/heads/")) branches.emplace(ref.substr(11), std::array{pieces[i + 1], pieces[i + 2], pieces[i + 3]});
+        if (ref.starts_with("refs/heads/")) {
+            branches.emplace(ref.substr(11), std::array{pieces[i + 1], pieces[i + 2], pieces[i + 3], pieces[i + 4], pieces[i + 5]});
+        }
     }
     std::string_view last = pieces.back();
     if (!takeLineEnd(last) || !last.empty()) return std::nullopt;
     std::vector<std::string> gone;
     for (const std::string& name : listed) {
         const auto branch = branches.find(name);
-        if (branch == branches.end()) continue;
-        const auto& [upstream, tip, symref] = branch->second;
-        if (upstream.starts_with("refs/") && !refs.contains(upstream)) {
-            gone.push_back(described(name, tip, symref.starts_with("refs/heads/") ? symref.substr(11) : ""));
-        }
+        if (name == "HEAD" || branch == branches.end()) continue;
+        const auto& [upstream, tip, symref, worktree, head] = branch->second;
+        if (!upstream.starts_with("refs/") || refs.contains(upstream)) continue;
+        const std::string_view aliasOf = symref.starts_with("refs/heads/") ? symref.substr(11) : "";
+        // Where the chain ends, another work tree may stand.
+        const auto end = aliasOf.empty() ? branch : branches.find(aliasOf);
+        if (end != branches.end() && !end->second[3].empty() && end->second[4] != "*") continue;
+        gone.push_back(described(name, tip, aliasOf, !symref.empty()));
     }
     return gone;
 }
@@ -77,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::vector<std::string>> expected = expectedGone(listed, listing);
     if (static_cast<bool>(gone.failure) == expected.has_value()) std::abort();
     std::vector<std::string> found;
-    for (const GoneBranch& branch : gone.value) found.push_back(described(branch.name, branch.tip, branch.aliasOf));
+    for (const GoneBranch& branch : gone.value) {
+        found.push_back(described(branch.name, branch.tip, branch.aliasOf, branch.symbolic));
+    }
     if (expected && found != *expected) std::abort();
     return 0;
 }

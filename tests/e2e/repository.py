@@ -138,6 +138,11 @@ class Sandbox:
         self.git("config", f"branch.{name}.remote", "origin")
         self.git("config", f"branch.{name}.merge", f"refs/heads/{name}")
 
+    def add_alias(self, name: str, target: str) -> None:
+        """Branch `name` as a symbolic ref to branch `target`, its upstream gone."""
+        self.git("symbolic-ref", f"refs/heads/{name}", f"refs/heads/{target}")
+        set_upstreams(self.work, [(name, "origin", f"refs/heads/{name}")])
+
     def wrapped_git(self, words_pattern: str, action: str) -> dict:
         """An environment whose `git` runs the shell code `action` for
         commands matching the shell pattern, where "$GIT" is the real Git,
@@ -168,6 +173,29 @@ class Sandbox:
                               stderr=subprocess.STDOUT if merge_error else subprocess.PIPE, timeout=60, check=False)
         return Run((done.stdout or b"").decode("utf-8", "surrogateescape"),
                    (done.stderr or b"").decode("utf-8", "surrogateescape"), done.returncode)
+
+
+def run_changing(box: Sandbox, arguments, selection: bytes, change):
+    """Runs the program in `box`, answers `selection` (nothing under
+    --all), and calls `change` once the confirmation is asked, before
+    answering y. Gives the run and what `change` returned."""
+    process = subprocess.Popen(program(*arguments), cwd=box.work, env=box.environment,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process.stdin.write(selection)
+    process.stdin.flush()
+    shown = b""
+    while not shown.endswith(CONFIRM.encode()):
+        chunk = process.stdout.read1(4096)
+        if not chunk:
+            break
+        shown += chunk
+    if not shown.endswith(CONFIRM.encode()):
+        process.kill()
+        process.communicate()
+        raise AssertionError(f"the confirmation was never asked: {shown!r}")
+    changed = change()
+    output, error = process.communicate(b"y\n", timeout=60)
+    return Run((shown + output).decode(), error.decode(), process.returncode), changed
 
 
 def start_clone(root: Path, settings: dict | None = None) -> Sandbox:

@@ -2,31 +2,12 @@
 the confirmation waits are not handed to Git, and the checked-out branch
 stays whatever symbolic refs HEAD reaches it through."""
 
-import subprocess
-
-from repository import CHECKED_OUT, CONFIRM, GONE, NOTHING, Run, SandboxTest, by_bytes, listing, program, \
-    set_upstreams, transcript
+from repository import CHECKED_OUT, GONE, NOTHING, Run, SandboxTest, by_bytes, listing, run_changing, transcript
 
 
 class ChangedWhileAsked(SandboxTest):
     def run_changing(self, arguments, selection: bytes, change) -> tuple[Run, str]:
-        """Runs the program, answers `selection` (nothing under --all), and
-        calls `change` once the confirmation is asked, before answering y.
-        Gives the run and what `change` returned."""
-        process = subprocess.Popen(program(*arguments), cwd=self.box.work, env=self.box.environment,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        process.stdin.write(selection)
-        process.stdin.flush()
-        shown = b""
-        while not shown.endswith(CONFIRM.encode()):
-            chunk = process.stdout.read1(4096)
-            if not chunk:
-                break
-            shown += chunk
-        self.assertTrue(shown.endswith(CONFIRM.encode()), shown)
-        changed = change()
-        output, error = process.communicate(b"y\n", timeout=60)
-        return Run((shown + output).decode(), error.decode(), process.returncode), changed
+        return run_changing(self.box, arguments, selection, change)
 
     def move(self, name: str) -> str:
         """Adds a commit to branch `name`, as another terminal would; gives its short id."""
@@ -90,15 +71,10 @@ class ChangedWhileAsked(SandboxTest):
 
 
 class CheckedOutThroughSymbolicRefs(SandboxTest):
-    def alias(self, name: str, target: str) -> None:
-        """Branch `name` as a symbolic ref to `target`, its upstream gone."""
-        self.box.git("symbolic-ref", f"refs/heads/{name}", f"refs/heads/{target}")
-        set_upstreams(self.box.work, [(name, "origin", f"refs/heads/{name}")])
-
     def test_every_branch_on_heads_way_is_marked_and_kept(self):
         # HEAD -> first -> second -> main: main is the branch checked out.
-        self.alias("second", "main")
-        self.alias("first", "second")
+        self.box.add_alias("second", "main")
+        self.box.add_alias("first", "second")
         self.box.git("symbolic-ref", "HEAD", "refs/heads/first")
         gone = by_bytes(GONE + ["first", "second"])
         chosen = [name for name in gone if name not in ("first", "second")]
@@ -117,8 +93,8 @@ class CheckedOutThroughSymbolicRefs(SandboxTest):
         # Git tells only from 2.40 on, so an alias of the checked-out branch
         # is kept on every Git; an alias of another branch is a branch like
         # any other, and Git deletes only the alias.
-        self.alias("beside", CHECKED_OUT)
-        self.alias("to-merged", "merged-a")
+        self.box.add_alias("beside", CHECKED_OUT)
+        self.box.add_alias("to-merged", "merged-a")
         gone = by_bytes(GONE + ["beside", "to-merged"])
         run = self.box.run("--show")
         self.assertRun(run, listing(gone).replace("beside\n", "beside  (current branch, skipped)\n"))
