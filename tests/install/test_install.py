@@ -20,6 +20,11 @@ def run(command, **options):
     return subprocess.run(command, capture_output=True, text=True, check=False, **options)
 
 
+def tree(root: Path) -> set:
+    """Every file and folder under `root`, by its path from there."""
+    return {str(path.relative_to(root)) for path in root.rglob("*")}
+
+
 def usage_text() -> str:
     return run([PROGRAM, "--help"]).stdout
 
@@ -97,6 +102,36 @@ class Installed(unittest.TestCase):
                          "zsh/vendor-completions/_git-twigsweep", "fish/vendor_completions.d/twigsweep.fish",
                          "fish/vendor_conf.d/twigsweep.fish"]:
             self.assertTrue((share / document).is_file(), document)
+
+    def test_the_uninstall_leaves_the_prefix_as_it_found_it(self):
+        cases = [
+            # (what the case is, files there before, installs, a file another program adds after, kept)
+            ("a new prefix with spaces, beside a file named like its first word", ["pre"], 1, None, []),
+            ("a prefix in use", ["pre fix/bin/other", "pre fix/share/man/man1/other.1"], 1, None, []),
+            ("installed twice", [], 2, None, []),
+            ("a folder another program now uses", [], 1, "pre fix/share/zsh/site-functions/_other",
+             ["pre fix/share/zsh/site-functions"]),
+        ]
+        for what, before, installs, added, kept in cases:
+            with self.subTest(what):
+                root = self.root / what
+                prefix = root / "pre fix"
+                for name in before:
+                    (root / name).parent.mkdir(parents=True, exist_ok=True)
+                    (root / name).write_text("not twigsweep's\n")
+                root.mkdir(parents=True, exist_ok=True)
+                expected = tree(root) | ({added} if added else set())
+                for _ in range(installs):
+                    installed = run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)])
+                    self.assertEqual(installed.returncode, 0, installed.stderr)
+                self.assertTrue((prefix / "bin" / "twigsweep").is_file())
+                if added:
+                    (root / added).write_text("not twigsweep's\n")
+                removed = run(["cmake", "-P", str(BUILD / "uninstall.cmake")])
+                self.assertEqual((removed.returncode, removed.stderr), (0, ""))
+                self.assertEqual(tree(root), expected)
+                self.assertEqual(re.findall(r"(?m)^-- Kept, as it holds other files: (.*)$", removed.stdout),
+                                 [str(root / folder) for folder in kept])
 
     @unittest.skipUnless(os.environ.get("TWIGSWEEP_STATIC") == "ON",
                          "lintian judges the package as it ships, with the program linked statically")
