@@ -110,7 +110,7 @@ class Installed(unittest.TestCase):
             ("a prefix in use", ["pre fix/bin/other", "pre fix/share/man/man1/other.1"], 1, None, []),
             ("installed twice", [], 2, None, []),
             ("a folder another program now uses", [], 1, "pre fix/share/zsh/site-functions/_other",
-             ["pre fix/share/zsh/site-functions"]),
+             ["pre fix/share/zsh/site-functions", "pre fix/share/zsh", "pre fix/share", "pre fix"]),
         ]
         for what, before, installs, added, kept in cases:
             with self.subTest(what):
@@ -120,7 +120,8 @@ class Installed(unittest.TestCase):
                     (root / name).parent.mkdir(parents=True, exist_ok=True)
                     (root / name).write_text("not twigsweep's\n")
                 root.mkdir(parents=True, exist_ok=True)
-                expected = tree(root) | ({added} if added else set())
+                # What another program adds stays, and so do the folders that hold it.
+                expected = tree(root) | ({added, *map(str, Path(added).parents)} - {"."} if added else set())
                 for _ in range(installs):
                     installed = run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)])
                     self.assertEqual(installed.returncode, 0, installed.stderr)
