@@ -7,7 +7,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import PROGRAM, start_clone
+from repository import require_program, start_clone
 
 README = Path(__file__).resolve().parents[2] / "README.md"
 # Where README's session says the remote is.
@@ -38,9 +38,11 @@ def refusal_lines(text: str) -> str:
 
 
 class ReadmeSession(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require_program()
+
     def setUp(self):
-        if not PROGRAM:
-            self.skipTest("TWIGSWEEP names no program")
         folder = tempfile.TemporaryDirectory(prefix="twigsweep-readme-")
         self.addCleanup(folder.cleanup)
         box = start_clone(Path(folder.name) / "sandbox")
