@@ -10,6 +10,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
 from repository import PROGRAM, build_standard_clone, base_environment  # noqa: E402
+from manual_page import displays, kept_together  # noqa: E402
 
 BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
 # The page as the build made it, with the version and the source's date.
@@ -45,6 +46,21 @@ class ManualPage(unittest.TestCase):
         for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SELECTION", "EXIT STATUS", "EXAMPLES",
                         "SEE ALSO"]:
             self.assertRegex(text, rf"(?m)^{heading}$")
+
+    def test_commands_and_formats_render_as_they_are_typed_at_any_width(self):
+        source = PAGE.read_text(encoding="utf-8")
+        lines = [line for block in displays(source) for line in block if line] + kept_together(source)
+        # Those most easily broken: a format, a pipeline, a command of several words.
+        self.assertGreaterEqual(set(lines), {"git for-each-ref --format=%(refname) refs/heads/",
+                                             "git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D",
+                                             "git branch -vv"})
+        for width in [60, 80, 120]:
+            rendered = run(["man", "-l", str(PAGE)], env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH=str(width),
+                                                               MANPAGER="cat", PAGER="cat"))
+            self.assertEqual(rendered.returncode, 0, rendered.stderr)
+            for line in lines:
+                with self.subTest(width=width, line=line):
+                    self.assertIn(line, rendered.stdout)
 
     def test_names_the_version_and_the_date_of_the_source(self):
         version = os.environ["TWIGSWEEP_VERSION"]
