@@ -1,8 +1,8 @@
 # Run by `cmake --install` before it copies anything: adds to
 # TWIGSWEEP_FOLDERS_RECORD each folder on the way to TWIGSWEEP_FOLDERS (under
-# the prefix, or absolute) that does not exist yet. The record only grows,
-# so a second install over the first still leaves the uninstall every
-# folder the first one made.
+# the prefix, or absolute) that does not exist yet. It keeps what earlier
+# installs recorded, so that a second install over the first still leaves
+# the uninstall every folder the first one made.
 set(made "")
 if(EXISTS "${TWIGSWEEP_FOLDERS_RECORD}")
     file(STRINGS "${TWIGSWEEP_FOLDERS_RECORD}" recorded)
