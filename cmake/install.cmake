@@ -23,6 +23,20 @@ if(WIN32)
     install(PROGRAMS $<TARGET_FILE:twigsweep> DESTINATION . RENAME git-twigsweep.exe)
     install(FILES LICENSE README.md DESTINATION .)
 else()
+    set(man1 ${CMAKE_INSTALL_MANDIR}/man1)
+    set(bash_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    set(zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+    set(fish_completions ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+    set(fish_snippets ${CMAKE_INSTALL_DATADIR}/fish/vendor_conf.d)
+    # Before anything is copied: which folders this install makes, so that
+    # the uninstall can take them away again and leave those that were
+    # there before, /usr/local/bin say, to their owners.
+    install(CODE "
+        set(TWIGSWEEP_FOLDERS_RECORD [[${PROJECT_BINARY_DIR}/install_folders.txt]])
+        set(TWIGSWEEP_FOLDERS [[${CMAKE_INSTALL_BINDIR};${man1};${CMAKE_INSTALL_DOCDIR};${bash_completions};${zsh_completions};${fish_completions};${fish_snippets}]])
+        include([[${PROJECT_SOURCE_DIR}/cmake/record_folders.cmake]])")
+    configure_file(cmake/uninstall.cmake.in ${PROJECT_BINARY_DIR}/uninstall.cmake @ONLY)
+
     install(TARGETS twigsweep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Manual pages and changelogs are kept gzip-compressed, without a name or
     # time stamp inside, so that the same source gives the same package.
@@ -36,7 +50,7 @@ else()
     file(CREATE_LINK twigsweep ${staged}/git-twigsweep SYMBOLIC)
     file(CREATE_LINK twigsweep.1.gz ${staged}/git-twigsweep.1.gz SYMBOLIC)
     install(FILES ${staged}/git-twigsweep DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${staged}/twigsweep.1.gz ${staged}/git-twigsweep.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${staged}/twigsweep.1.gz ${staged}/git-twigsweep.1.gz DESTINATION ${man1})
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
     # Completions where each shell looks by default under the prefix. Git's
@@ -44,15 +58,12 @@ else()
     # _git-twigsweep; fish's knows no outside commands, so a snippet that
     # fish reads at start teaches it `git twigsweep`.
     set(completions ${PROJECT_SOURCE_DIR}/completions)
-    set(bash_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
     install(FILES ${completions}/twigsweep.bash DESTINATION ${bash_completions} RENAME twigsweep)
     file(CREATE_LINK twigsweep ${staged}/git-twigsweep-completion SYMBOLIC)
     install(FILES ${staged}/git-twigsweep-completion DESTINATION ${bash_completions} RENAME git-twigsweep)
-    install(FILES ${completions}/_twigsweep ${completions}/_git-twigsweep
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
-    install(FILES ${completions}/twigsweep.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
-    install(FILES ${completions}/twigsweep-git.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_conf.d
-        RENAME twigsweep.fish)
+    install(FILES ${completions}/_twigsweep ${completions}/_git-twigsweep DESTINATION ${zsh_completions})
+    install(FILES ${completions}/twigsweep.fish DESTINATION ${fish_completions})
+    install(FILES ${completions}/twigsweep-git.fish DESTINATION ${fish_snippets} RENAME twigsweep.fish)
 endif()
 
 set(CPACK_PACKAGE_NAME twigsweep)

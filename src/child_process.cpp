@@ -21,8 +21,8 @@ Outcome<std::string> findProgram(std::string_view name) {
     quoted.push_back('"');
     if (firstRelative) {
         return fail<std::string>(Failure::because(
-            "executable file " + quoted + " found only through the relative search path entry for " +
-            firstRelative->path + ", which is never started"));
+            "executable file " + quoted + " found first through the relative search path entry for " +
+            firstRelative->path + ", which is never started, so the search stops there"));
     }
     return fail<std::string>(
         Failure::because("executable file " + quoted + " not found in the executable search path"));

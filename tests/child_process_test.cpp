@@ -204,8 +204,9 @@ TEST(FindProgram, NeverStartsAProgramOnlyReachableThroughARelativeEntry) {
         const bool runs = c.refusedFile.empty();
         EXPECT_EQ(!result.failure, runs) << result.failure.text();
         if (!runs) {
-            EXPECT_EQ(result.failure.text(), "executable file \"git\" found only through the relative search path "
-                                             "entry for " + c.refusedFile + ", which is never started");
+            EXPECT_EQ(result.failure.text(), "executable file \"git\" found first through the relative search path "
+                                             "entry for " + c.refusedFile +
+                                             ", which is never started, so the search stops there");
         }
         EXPECT_EQ(folder.exists("trusted-ran"), runs);
         EXPECT_FALSE(folder.exists("cwd-ran"));

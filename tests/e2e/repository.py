@@ -7,13 +7,28 @@ temporary folder and the system-wide file is ignored.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
 from typing import BinaryIO
 
-PROGRAM = os.environ.get("TWIGSWEEP", "")
+
+# The test build's program, which a suite run by hand tests when TWIGSWEEP
+# names none.
+BUILT = Path(__file__).resolve().parents[2] / "build" / "test" / "twigsweep"
+PROGRAM = os.environ.get("TWIGSWEEP", "") or (str(BUILT) if BUILT.is_file() else "")
+
+
+def require_program() -> None:
+    """Fails the suite with the reason when it has no program to run, so
+    that a run of no test never reads as a pass."""
+    if not PROGRAM:
+        raise AssertionError(f"No program to test: TWIGSWEEP names none and {BUILT} is not built "
+                             "(tools/test builds it, or name one: TWIGSWEEP=/path/to/twigsweep)")
+    if not os.environ.get("TWIGSWEEP"):
+        print(f"Testing {PROGRAM}, the test build's program", file=sys.stderr, flush=True)
 # For a program built for another machine: the emulator that runs it (qemu-user).
 EMULATOR = os.environ.get("TWIGSWEEP_EMULATOR", "")
 
@@ -249,8 +264,7 @@ class SandboxTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        if not PROGRAM:
-            raise unittest.SkipTest("TWIGSWEEP names no program")
+        require_program()
         cls.template = standard_template(cls.settings)
 
     def setUp(self):

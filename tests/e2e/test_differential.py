@@ -13,7 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import PROGRAM, Sandbox, by_bytes, listing, set_upstreams, start_clone, transcript
+from repository import Sandbox, by_bytes, listing, require_program, set_upstreams, start_clone, transcript
 
 SEEDS = [1, 2, 3, 4]
 BRANCHES_PER_SEED = 36
@@ -32,8 +32,7 @@ SUFFIXES = ["", "", "\u00a0", "\u3000", "\u205f", "-1", ".v2", "'", "#"]
 class Differential(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not PROGRAM:
-            raise unittest.SkipTest("TWIGSWEEP names no program")
+        require_program()
 
     def setUp(self):
         folder = tempfile.TemporaryDirectory(prefix="twigsweep-diff-")

@@ -1,18 +1,20 @@
-"""README's session is what the program prints: the same dialogue run
-against a real repository made to match it, standard output and standard
-error as a terminal shows them, the answers typed after their prompts."""
+"""The sessions that README and the manual page show are what the program
+prints: the same dialogue run against a real repository made to match
+them, standard output and standard error as a terminal shows them, the
+answers each session types after its prompts."""
 
 import re
 import tempfile
 import unittest
 from pathlib import Path
 
-from repository import PROGRAM, start_clone
+from manual_page import SOURCE as MANUAL_PAGE, displays
+from repository import require_program, start_clone
 
 README = Path(__file__).resolve().parents[2] / "README.md"
-# Where README's session says the remote is.
+# Where the sessions say the remote is.
 SHOWN_REMOTE = "github.com:team/app"
-ANSWERS = ("all", "y")
+PROMPTS = ("Selection: ", "Really delete? (y/N): ")
 
 
 def readme_session() -> str:
@@ -24,9 +26,25 @@ def readme_session() -> str:
     return found.group(1)
 
 
-def as_typed(output: str) -> str:
+def manual_page_session() -> str:
+    """The session of the manual page's examples, as it renders, from the command on."""
+    for block in displays(MANUAL_PAGE.read_text(encoding="utf-8")):
+        if block[0] == "$ twigsweep":
+            return "".join(f"{line}\n" for line in block[1:])
+    raise AssertionError("the manual page shows no session of twigsweep")
+
+
+def answers(session: str) -> list[str]:
+    """What the session types after each prompt."""
+    typed = [re.search(rf"(?m)^{re.escape(prompt)}(.*)$", session) for prompt in PROMPTS]
+    if not all(typed):
+        raise AssertionError(f"the session does not answer both prompts:\n{session}")
+    return [found.group(1) for found in typed]
+
+
+def as_typed(output: str, typed: list[str]) -> str:
     """The run's output as a terminal shows it, each answer echoed after its prompt."""
-    for prompt, answer in zip(("Selection: ", "Really delete? (y/N): "), ANSWERS):
+    for prompt, answer in zip(PROMPTS, typed):
         output = output.replace(prompt, f"{prompt}{answer}\n", 1)
     return output
 
@@ -37,10 +55,12 @@ def refusal_lines(text: str) -> str:
                    if line.startswith(("error:", "hint:", "If you are sure")))
 
 
-class ReadmeSession(unittest.TestCase):
+class ShownSessions(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require_program()
+
     def setUp(self):
-        if not PROGRAM:
-            self.skipTest("TWIGSWEEP names no program")
         folder = tempfile.TemporaryDirectory(prefix="twigsweep-readme-")
         self.addCleanup(folder.cleanup)
         box = start_clone(Path(folder.name) / "sandbox")
@@ -54,16 +74,23 @@ class ReadmeSession(unittest.TestCase):
         box.git("branch", "--quiet", "-D", "experiment", "feature/login", "fix/typo", cwd=box.remote)
         self.box = box
 
-    def test_the_session_readme_shows_is_what_the_program_prints(self):
-        run = self.box.run(stdin="".join(f"{answer}\n" for answer in ANSWERS).encode(), merge_error=True)
+    def assertSessionIsWhatTheProgramPrints(self, shown: str):
+        typed = answers(shown)
+        run = self.box.run(stdin="".join(f"{answer}\n" for answer in typed).encode(), merge_error=True)
         self.assertEqual(run.status, 0)
-        # The fetch names the remote by its address: README's is made up.
-        printed = as_typed(re.sub(r"^From .*$", f"From {SHOWN_REMOTE}", run.output, count=1, flags=re.MULTILINE))
-        shown = readme_session()
-        # This Git's words for its refusal stand where README has those of the Git it was made with.
+        # The fetch names the remote by its address: the sessions' is made up.
+        printed = as_typed(re.sub(r"^From .*$", f"From {SHOWN_REMOTE}", run.output, count=1, flags=re.MULTILINE),
+                           typed)
+        # This Git's words for its refusal stand where the session has those of the Git it was made with.
         self.assertIn(refusal_lines(shown), shown)
         self.assertEqual(printed, shown.replace(refusal_lines(shown), refusal_lines(printed)))
         self.assertNotEqual(refusal_lines(printed), "")
+
+    def test_the_session_readme_shows_is_what_the_program_prints(self):
+        self.assertSessionIsWhatTheProgramPrints(readme_session())
+
+    def test_the_session_the_manual_page_shows_is_what_the_program_prints(self):
+        self.assertSessionIsWhatTheProgramPrints(manual_page_session())
 
 
 if __name__ == "__main__":

@@ -98,8 +98,9 @@ class WorkTreeCheck(SandboxTest):
             with self.subTest(path=path):
                 environment = dict(self.box.environment, PATH=path)
                 self.assertRun(self.box.run("--show", environment=environment), "",
-                               'Git could not be found or started: executable file "git" found only through the '
-                               'relative search path entry for ./git, which is never started\n', 1)
+                               'Git could not be found or started: executable file "git" found first through the '
+                               'relative search path entry for ./git, which is never started, so the search '
+                               'stops there\n', 1)
                 self.assertFalse(marker.exists())
 
     def test_the_answer_is_read_from_gits_output_and_its_complaints_only_explain_a_refusal(self):

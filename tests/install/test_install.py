@@ -10,6 +10,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
 from repository import PROGRAM, build_standard_clone, base_environment  # noqa: E402
+from manual_page import displays, kept_together  # noqa: E402
 
 BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
 # The page as the build made it, with the version and the source's date.
@@ -18,6 +19,11 @@ PAGE = BUILD / "staged" / "twigsweep.1"
 
 def run(command, **options):
     return subprocess.run(command, capture_output=True, text=True, check=False, **options)
+
+
+def tree(root: Path) -> set:
+    """Every file and folder under `root`, by its path from there."""
+    return {str(path.relative_to(root)) for path in root.rglob("*")}
 
 
 def usage_text() -> str:
@@ -40,6 +46,21 @@ class ManualPage(unittest.TestCase):
         for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SELECTION", "EXIT STATUS", "EXAMPLES",
                         "SEE ALSO"]:
             self.assertRegex(text, rf"(?m)^{heading}$")
+
+    def test_commands_and_formats_render_as_they_are_typed_at_any_width(self):
+        source = PAGE.read_text(encoding="utf-8")
+        lines = [line for block in displays(source) for line in block if line] + kept_together(source)
+        # Those most easily broken: a format, a pipeline, a command of several words.
+        self.assertGreaterEqual(set(lines), {"git for-each-ref --format=%(refname) refs/heads/",
+                                             "git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D",
+                                             "git branch -vv"})
+        for width in [60, 80, 120]:
+            rendered = run(["man", "-l", str(PAGE)], env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH=str(width),
+                                                               MANPAGER="cat", PAGER="cat"))
+            self.assertEqual(rendered.returncode, 0, rendered.stderr)
+            for line in lines:
+                with self.subTest(width=width, line=line):
+                    self.assertIn(line, rendered.stdout)
 
     def test_names_the_version_and_the_date_of_the_source(self):
         version = os.environ["TWIGSWEEP_VERSION"]
@@ -97,6 +118,37 @@ class Installed(unittest.TestCase):
                          "zsh/vendor-completions/_git-twigsweep", "fish/vendor_completions.d/twigsweep.fish",
                          "fish/vendor_conf.d/twigsweep.fish"]:
             self.assertTrue((share / document).is_file(), document)
+
+    def test_the_uninstall_leaves_the_prefix_as_it_found_it(self):
+        cases = [
+            # (what the case is, files there before, installs, a file another program adds after, kept)
+            ("a new prefix with spaces, beside a file named like its first word", ["pre"], 1, None, []),
+            ("a prefix in use", ["pre fix/bin/other", "pre fix/share/man/man1/other.1"], 1, None, []),
+            ("installed twice", [], 2, None, []),
+            ("a folder another program now uses", [], 1, "pre fix/share/zsh/site-functions/_other",
+             ["pre fix/share/zsh/site-functions", "pre fix/share/zsh", "pre fix/share", "pre fix"]),
+        ]
+        for what, before, installs, added, kept in cases:
+            with self.subTest(what):
+                root = self.root / what
+                prefix = root / "pre fix"
+                for name in before:
+                    (root / name).parent.mkdir(parents=True, exist_ok=True)
+                    (root / name).write_text("not twigsweep's\n")
+                root.mkdir(parents=True, exist_ok=True)
+                # What another program adds stays, and so do the folders that hold it.
+                expected = tree(root) | ({added, *map(str, Path(added).parents)} - {"."} if added else set())
+                for _ in range(installs):
+                    installed = run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)])
+                    self.assertEqual(installed.returncode, 0, installed.stderr)
+                self.assertTrue((prefix / "bin" / "twigsweep").is_file())
+                if added:
+                    (root / added).write_text("not twigsweep's\n")
+                removed = run(["cmake", "-P", str(BUILD / "uninstall.cmake")])
+                self.assertEqual((removed.returncode, removed.stderr), (0, ""))
+                self.assertEqual(tree(root), expected)
+                self.assertEqual(re.findall(r"(?m)^-- Kept, as it holds other files: (.*)$", removed.stdout),
+                                 [str(root / folder) for folder in kept])
 
     @unittest.skipUnless(os.environ.get("TWIGSWEEP_STATIC") == "ON",
                          "lintian judges the package as it ships, with the program linked statically")

@@ -160,8 +160,8 @@ class WindowsRuns(unittest.TestCase):
 
     def test_a_git_in_the_current_folder_is_never_started(self):
         shutil.move(self.bin / "git.exe", self.work / "git.exe")
-        relative = ('Git could not be found or started: executable file "git" found only through the relative '
-                    'search path entry for .\\git.exe, which is never started\n')
+        relative = ('Git could not be found or started: executable file "git" found first through the relative '
+                    'search path entry for .\\git.exe, which is never started, so the search stops there\n')
         for path in ["", ".", f".;{windows_path(self.root / 'empty')}"]:
             with self.subTest(path=path):
                 self.assertEqual(self.run_program("--show", path=path), ("", relative, 1))
