@@ -3,7 +3,9 @@
 // folder, then answers from files the test left in fake-git/: KEY.out and
 // KEY.err are written out, KEY.status is the exit status (default 0).
 // KEY is the first two words after any "-c NAME=VALUE", joined by "_", with
-// each character that Windows forbids in file names made a "-".
+// each character that Windows forbids in file names made a "-". Where
+// KEY.hold is there, it writes that file out and then waits until it is
+// ended (by Ctrl-C at its console, say) instead of answering.
 
 #include <windows.h>
 
@@ -28,6 +30,12 @@ void writeAll(DWORD standard, const std::string& text) {
     if (!text.empty()) WriteFile(GetStdHandle(standard), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+// What Windows' own handler does at Ctrl-C, which Wine's does not: Wine's
+// ends the process with status 0.
+BOOL WINAPI endAsWindowsDoes(DWORD) {
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -46,6 +54,12 @@ int wmain(int argc, wchar_t** argv) {
         if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '-';
     }
 
+    const std::string hold = contentsOf("fake-git/" + key + ".hold");
+    if (!hold.empty()) {
+        SetConsoleCtrlHandler(endAsWindowsDoes, TRUE);
+        writeAll(STD_OUTPUT_HANDLE, hold);
+        Sleep(INFINITE);
+    }
     writeAll(STD_OUTPUT_HANDLE, contentsOf("fake-git/" + key + ".out"));
     writeAll(STD_ERROR_HANDLE, contentsOf("fake-git/" + key + ".err"));
     unsigned long status = 0;

@@ -7,6 +7,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from tmux_pane import ENDED, Pane
 from wine import WINE, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
@@ -177,6 +178,27 @@ class WindowsRuns(unittest.TestCase):
     def test_an_unknown_argument_is_shown_as_typed(self):
         self.assertEqual(self.run_program("--h\u00e4llo"), ("", "Unkown Argument: --h\u00e4llo\n", 2))
         self.assertEqual(self.git_calls(), [])
+
+    def test_ctrl_c_while_git_deletes_leaves_a_true_report(self):
+        # At a console (a tmux pane, to which Wine gives one), Ctrl-C
+        # reaches the program and the Git it waits for, which stops.
+        self.answer("branch_-d", out="Deleted branch x.\n")
+        (self.work / "fake-git" / "branch_-d.hold").write_text("holding on\n")
+        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/Upper\r\nrefs/heads/old\r\n")
+        environment = wine_environment(dict(os.environ), windows_path(self.bin))
+        pane = Pane([WINE, PROGRAM, "--all"], self.work, environment)
+        self.addCleanup(pane.close)
+        pane.wait_for("Really delete? (y/N):")
+        pane.type("y", "Enter")
+        pane.wait_for("holding on")
+        pane.type("C-c")
+        lines = [line for line in pane.wait_for(ENDED).split("\n") if line.strip(" ")]
+        self.assertEqual(lines[lines.index("Deleting branches..."):], [
+            "Deleting branches...", "holding on",
+            "Failed to run git branch -d -- Upper: exit status 0xc000013a",
+            "Interrupted. Not attempted: old",
+            "Done, but these branches could not be deleted:", "Upper", "old", ENDED + "130"])
+        self.assertEqual([call for call in self.git_calls() if call.startswith("[branch]")], ["[branch][-d][--][Upper]"])
 
 
 if __name__ == "__main__":
