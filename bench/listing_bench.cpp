@@ -6,7 +6,6 @@
 #include <string>
 
 #include "gone_listing.h"
-#include "gone_line.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "gone_listing.h"
-#include "gone_line.h"
-#include "gone_line_reference.h"
+#include "gone_listing_reference.h"
 #include "text.h"
 
 namespace {

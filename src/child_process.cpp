@@ -47,6 +47,14 @@ ChildResult notPrepared(Failure why) {
     return endedBeforeStart(std::move(why), ChildEnd::notPrepared);
 }
 
+ChildResult afterRead(const Failure& read, ChildResult result) {
+    if (read && !result.failure) {
+        result.failure = read;
+        result.end = ChildEnd::abnormal;
+    }
+    return result;
+}
+
 ChildResult runChild(const ChildCommand& command) {
     const Outcome<std::string> program = findProgram(command.words.at(0));
     if (program.failure) return notStarted(program.failure);

@@ -30,6 +30,11 @@ ChildResult notStarted(Failure why);
 // The result of a child whose start the program could not prepare, and why.
 ChildResult notPrepared(Failure why);
 
+// How a child that ended as `result` ran, given how reading its output
+// went: part of what it said is missing after a failed read, so it did not
+// run as it should, however it ended.
+ChildResult afterRead(const Failure& read, ChildResult result);
+
 // Runs the program file at `path` (which `findProgram` found) as
 // `runChild` describes, its arguments the command's words after the first.
 ChildResult runProgram(const std::string& path, const ChildCommand& command);

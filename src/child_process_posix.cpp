@@ -261,10 +261,5 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     // closed its writes fail instead of blocking, so the wait can end.
     capturePipe.readEnd.reset();
     waitFor(pid, result);
-    if (read && !result.failure) {
-        // Part of what it said is missing, so it did not run as it should.
-        result.failure = read;
-        result.end = ChildEnd::abnormal;
-    }
-    return result;
+    return afterRead(read, std::move(result));
 }

@@ -158,9 +158,9 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     std::wstring environment = environmentBlock(command);
     PROCESS_INFORMATION process{};
     // The full path of the file found is given, so Windows does no search
-    // of its own. The program sets no console control handler and no
-    // process group of its own, so the child keeps whatever Ctrl+C
-    // handling the program was started with.
+    // of its own. No process group of its own, and a console control
+    // handler is no child's: the child keeps whatever Ctrl+C handling the
+    // program was started with, and gets a Ctrl+C at the console too.
     if (!inherited.ok()) return notPrepared(lastSystemFailure("the list of handles to inherit"));
     const BOOL started = CreateProcessW(words.front().c_str(), line.data(), nullptr, nullptr, TRUE,
                                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
@@ -178,12 +178,6 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     // A read that failed leaves a child that may still be writing; with the
     // read end closed its writes fail instead of blocking, so the wait ends.
     captureReader.reset();
-
     waitForEnd(processHandle.get(), result);
-    if (read && !result.failure) {
-        // Part of what it said is missing, so it did not run as it should.
-        result.failure = read;
-        result.end = ChildEnd::abnormal;
-    }
-    return result;
+    return afterRead(read, std::move(result));
 }

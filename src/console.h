@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "failure.h"
 
@@ -41,8 +41,8 @@ Failure write(Stream stream, std::string_view text);
 // stand-in where its dialogue is tested.
 using Writer = std::function<Failure(Stream stream, std::string_view text)>;
 
-// The parts joined by single spaces, followed by one line feed.
-std::string lineOf(std::initializer_list<std::string_view> parts);
+// The program's command-line arguments as UTF-8, without its own name.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 // Reads whatever standard input has ready, at most `buffer.size()` bytes.
 // Zero bytes means the end of input.

@@ -63,6 +63,10 @@ Failure write(Stream stream, std::string_view text) {
     return Failure::because(std::strerror(error));
 }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}
+
 Outcome<std::size_t> readInput(std::span<char> buffer) {
     const ReadResult got = readSome(STDIN_FILENO, buffer);
     if (got.error != 0) return fail<std::size_t>(Failure::because(std::strerror(got.error)));

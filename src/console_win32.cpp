@@ -4,6 +4,8 @@
 
 #include "windows_text.h"
 
+#include <shellapi.h>
+
 namespace {
 
 HANDLE handleOf(Stream stream) {
@@ -81,6 +83,17 @@ Failure write(Stream stream, std::string_view text) {
         if (written == 0) return Failure::because(systemMessage(ERROR_WRITE_FAULT));
     }
     return {};
+}
+
+std::vector<std::string> programArguments(int, char**) {
+    // The narrow argv of main is in the ANSI code page and loses every
+    // character outside it; the wide command line holds them all.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 Outcome<std::size_t> readInput(std::span<char> buffer) {

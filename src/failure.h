@@ -10,7 +10,12 @@ public:
     Failure() = default;
 
     // A failure with `text` as its whole message.
-    static Failure because(std::string text);
+    static Failure because(std::string text) {
+        Failure failure;
+        failure.failed_ = true;
+        failure.text_ = std::move(text);
+        return failure;
+    }
 
     explicit operator bool() const noexcept { return failed_; }
     const std::string& text() const noexcept { return text_; }

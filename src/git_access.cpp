@@ -15,14 +15,14 @@ namespace {
 // words and markers must not depend on the user's language or colour
 // settings: "gone" is translated by Git, and color.branch=always would put
 // escape codes around the names.
-ChildCommand plainGit(const std::vector<std::string>& args, ChildOutput output, ChildErrors errors) {
+ChildCommand commandToRead(const std::vector<std::string>& args, ChildOutput output, ChildErrors errors) {
     ChildCommand command{{"git", "-c", "color.branch=never"}, output, errors, {{"LC_ALL", "C"}}};
     command.words.insert(command.words.end(), args.begin(), args.end());
     return command;
 }
 
 // A Git command that talks to the user directly, in the user's language.
-ChildResult shownGit(std::vector<std::string> words) {
+ChildResult runShown(std::vector<std::string> words) {
     return runChild({std::move(words), ChildOutput::inherit, ChildErrors::inherit, {}});
 }
 
@@ -65,8 +65,8 @@ Outcome<std::string> outputOf(const std::vector<std::string>& args, ChildResult 
 
 // A Git command whose output the program reads, Git's errors passing
 // through to the user.
-ChildResult readGit(const std::vector<std::string>& args) {
-    return runChild(plainGit(args, ChildOutput::capture, ChildErrors::inherit));
+ChildResult runToRead(const std::vector<std::string>& args) {
+    return runChild(commandToRead(args, ChildOutput::capture, ChildErrors::inherit));
 }
 
 // The full name of the ref that the symbolic ref `ref` leads to, at the
@@ -74,7 +74,7 @@ ChildResult readGit(const std::vector<std::string>& args) {
 // symbolic ref or does not exist.
 Outcome<std::optional<std::string>> symbolicTarget(const std::string& ref) {
     const std::vector<std::string> args{"symbolic-ref", "--quiet", ref};
-    ChildResult result = readGit(args);
+    ChildResult result = runToRead(args);
     // Under --quiet Git says nothing and ends with 1.
     constexpr std::uint64_t notSymbolic = 1;
     if (result.end == ChildEnd::exited && result.status == notSymbolic && result.output.empty()) {
@@ -88,14 +88,14 @@ Outcome<std::optional<std::string>> symbolicTarget(const std::string& ref) {
 }  // namespace
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
-    return outputOf(args, readGit(args));
+    return outputOf(args, runToRead(args));
 }
 
 WorkTreeCheck GitProcesses::inWorkTree() {
     // The answer is read from Git's output alone: whatever Git, or a
     // wrapper in front of it, says on its error stream is no part of it.
     const std::vector<std::string> args{"rev-parse", "--is-inside-work-tree"};
-    const ChildResult result = runChild(plainGit(args, ChildOutput::capture, ChildErrors::discard));
+    const ChildResult result = runChild(commandToRead(args, ChildOutput::capture, ChildErrors::discard));
     if (result.end == ChildEnd::notStarted) return {WorkTreePlace::noGit, {}, result.failure};
     if (result.end == ChildEnd::exited && !result.failure) {
         if (const Failure cut = cutShort(result.output)) return {WorkTreePlace::unanswered, {}, gitFailure(args, cut)};
@@ -108,14 +108,14 @@ WorkTreeCheck GitProcesses::inWorkTree() {
     // Git refused: asked once more, its reason alone, so that a repository
     // Git will not open (one of another user's, since Git 2.35.2) is not
     // taken for no repository at all.
-    const ChildResult reason = runChild(plainGit(args, ChildOutput::discard, ChildErrors::capture));
+    const ChildResult reason = runChild(commandToRead(args, ChildOutput::discard, ChildErrors::capture));
     if (reason.end != ChildEnd::exited) return {WorkTreePlace::unanswered, {}, gitFailure(args, reason.failure)};
     if (trimGitPadding(reason.output).empty() || saysNoRepository(reason.output)) return {WorkTreePlace::outside, {}, {}};
     return {WorkTreePlace::unanswered, reason.output, gitFailure(args, result.failure)};
 }
 
 Failure GitProcesses::fetchPrune() {
-    return shownGit({"git", "fetch", "--prune"}).failure;
+    return runShown({"git", "fetch", "--prune"}).failure;
 }
 
 Outcome<std::vector<std::string>> GitProcesses::listedAsGone() {
@@ -162,7 +162,7 @@ Outcome<std::string> GitProcesses::currentBranch() {
 BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
     // "--" keeps a name that begins with a dash from being read as options.
     const std::vector<std::string> words{"git", "branch", force ? "-D" : "-d", "--", name};
-    const ChildResult result = shownGit(words);
+    const ChildResult result = runShown(words);
     if (result.end == ChildEnd::exited) return {static_cast<bool>(result.failure), {}};
     // Killed because the reader of its output went away: the reader wanted
     // no more, and nothing else is wrong.

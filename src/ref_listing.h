@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "branches.h"
+#include "git_interface.h"
 #include "failure.h"
 
 // Where Git keeps the local branches: "refs/heads/NAME" is branch NAME.

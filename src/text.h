@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ std::string joined(const Words& words) {
         separator = " ";
     }
     return text;
+}
+
+// The parts joined by single spaces, followed by one line feed.
+inline std::string lineOf(std::initializer_list<std::string_view> parts) {
+    return joined(parts) + '\n';
 }
 
 // Sorts texts by their bytes, unsigned, the way Git orders ref names.

@@ -8,7 +8,6 @@
 #include "console.h"
 #include "git_access.h"
 #include "line_reader.h"
-#include "program_arguments.h"
 #include "sweep.h"
 
 namespace {

@@ -1,8 +1,31 @@
 #include "gone_listing.h"
 
+#include "gone_listing_cases.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+std::optional<std::string> programMatch(std::string_view line) {
+    const std::optional<std::string_view> name = matchGoneLine(line);
+    if (!name) return std::nullopt;
+    return std::string(*name);
+}
+
+TEST(MatchGoneLine, FindsTheNameOnTrickyLines) {
+    for (const LineCase& c : trickyLines) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        EXPECT_EQ(programMatch(c.line), c.name);
+    }
+}
+
+TEST(MatchGoneLine, HandlesAMegabyteLine) {
+    const std::string subject(1 << 20, 'x');
+    EXPECT_EQ(programMatch("old 1a2b3c4 [" + subject + ": gone]"), "old");
+    EXPECT_EQ(programMatch("old 1a2b3c4 [" + subject), std::nullopt);
+    EXPECT_EQ(programMatch(std::string(1 << 20, ' ') + "old 1a2b3c4 [: gone]"), "old");
+}
+
 
 TEST(ParseGoneBranches, FindsTheGoneBranchesOfAListing) {
     const std::string listing =
@@ -12,9 +35,11 @@ TEST(ParseGoneBranches, FindsTheGoneBranchesOfAListing) {
         "  ahead        9a8b7c6 [origin/ahead: ahead 2] Work\n"
         "  local        9a8b7c6 Never pushed\n"
         "+ worktree     9a8b7c6 [origin/worktree: gone] Checked out elsewhere\n"
+        "+ beef         9a8b7c6 (/elsewhere) [origin/beef: gone] Checked out elsewhere\n"
+        "  +            9a8b7c6 [origin/+: gone] Named +\n"
         "\n"
         "  apple        0123abc [origin/apple: gone] First\n";
-    EXPECT_EQ(parseGoneBranches(listing), (std::vector<std::string>{"Zeta", "apple", "feature/done"}));
+    EXPECT_EQ(parseGoneBranches(listing), (std::vector<std::string>{"+", "Zeta", "apple", "feature/done"}));
 }
 
 TEST(ParseGoneBranches, ReadsCarriageReturnLineEndsTheSame) {

@@ -1,9 +1,9 @@
 // The line matcher held against the pattern it implements, run by RE2.
 
-#include "gone_line.h"
+#include "gone_listing.h"
 
-#include "gone_line_cases.h"
-#include "gone_line_reference.h"
+#include "gone_listing_cases.h"
+#include "gone_listing_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "gone_line.h"
+#include "gone_listing.h"
 
 inline const RE2& goneLineReference() {
     static const RE2 regex(std::string(goneLinePattern), [] {
