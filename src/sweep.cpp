@@ -7,25 +7,23 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ending.h"
 #include "selection.h"
 #include "text.h"
 
 namespace {
 
-constexpr std::string_view cancelledText = "Cancelled, nothing was deleted.\n";
+// A stage's result, or how the run ends there.
+template <typename T>
+struct Step {
+    T value{};
+    std::optional<Ending> ending;
+};
 
-// Reports a failure as one labelled line on standard error and gives the
-// status the run ends with. Where that line cannot be written there is
-// nothing left to tell, so its own outcome is not looked at.
-int endWithFailure(const Writer& out, std::string_view label, const Failure& failure, int status) {
-    out(Stream::error, lineOf({label, failure.text()}));
-    return status;
-}
-
-// A run whose report cannot be written must not go on as if it had been
-// read: nobody saw the list that a deletion would act on.
-int outputFailed(const Writer& out, const Failure& failure) {
-    return endWithFailure(out, "Output failed:", failure, exitEnvironmentFailed);
+// The run's end where `text` cannot be written; none where it was.
+std::optional<Ending> shown(const Writer& out, std::string_view text) {
+    if (const Failure writeFailed = out(Stream::output, text)) return endsAs(Ending::outputFailed, writeFailed);
+    return std::nullopt;
 }
 
 // The question, then the answer. A prompt nobody sees does not change the
@@ -33,6 +31,33 @@ int outputFailed(const Writer& out, const Failure& failure) {
 Outcome<std::string> ask(LineReader& reader, const Writer& out, std::string_view prompt) {
     out(Stream::output, prompt);
     return readLine(reader);
+}
+
+std::optional<Ending> checkWorkTree(Git& git) {
+    WorkTreeCheck check = git.inWorkTree();
+    switch (check.place) {
+    case WorkTreePlace::inside:
+        return std::nullopt;
+    case WorkTreePlace::outside:
+        return endsAs(Ending::outsideWorkTree);
+    case WorkTreePlace::noGit:
+        return endsAs(Ending::gitMissing, check.failure);
+    case WorkTreePlace::unanswered:
+        break;
+    }
+    Ending ending = endsAs(Ending::workTreeUnanswered, check.failure);
+    ending.gitSaid = std::move(check.gitSaid);
+    return ending;
+}
+
+// The branches that `git branch -vv` shows gone and Git's refs confirm.
+Step<std::vector<GoneBranch>> goneBranches(Git& git) {
+    Outcome<std::vector<std::string>> listed = git.listedAsGone();
+    if (listed.failure) return {{}, endsAs(Ending::listingFailed, listed.failure)};
+    if (listed.value.empty()) return {};
+    Outcome<std::vector<GoneBranch>> confirmed = git.confirmGone(listed.value);
+    if (confirmed.failure) return {{}, endsAs(Ending::confirmationFailed, confirmed.failure)};
+    return {std::move(confirmed.value), std::nullopt};
 }
 
 // Whether `branch` is the checked-out branch `current` (empty when none
@@ -44,33 +69,89 @@ bool isCheckedOut(const GoneBranch& branch, const std::string& current) {
     return !current.empty() && (branch.name == current || branch.aliasOf == current);
 }
 
-Failure writeNumberedList(const Writer& out, const std::vector<GoneBranch>& gone, const std::string& current) {
+std::string numberedList(const std::vector<GoneBranch>& gone, const std::string& current) {
     std::string list = "\nLocal branches found with a deleted remote (gone):\n\n";
     for (std::size_t index = 0; index < gone.size(); ++index) {
         const std::string_view marker = isCheckedOut(gone[index], current) ? "  (current branch, skipped)" : "";
         list.append("  ").append(padLeft(static_cast<std::int64_t>(index + 1), 2)).append(") ");
         list.append(gone[index].name).append(marker).append("\n");
     }
-    return out(Stream::output, list);
+    return list;
 }
 
-// What the selection prompt gave: the chosen numbers, or the status with
-// which the run ends there.
-struct Choice {
-    std::set<std::int64_t> numbers;
-    std::optional<int> endStatus;
+// The branches the user picks from the list.
+Step<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer& out, const std::vector<GoneBranch>& gone) {
+    if (std::optional<Ending> failed = shown(out, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n")) {
+        return {{}, failed};
+    }
+    const Outcome<std::string> in = ask(reader, out, "Selection: ");
+    if (in.failure) return {{}, endsAs(Ending::inputFailed, in.failure)};
+    // The line comes trimmed.
+    if (in.value.empty()) return {{}, endsAs(Ending::cancelled)};
+    const Outcome<std::set<std::int64_t>> selected = parseSelection(in.value, static_cast<std::int64_t>(gone.size()));
+    if (selected.failure) return {{}, endsAs(Ending::invalidSelection, selected.failure)};
+    Outcome<std::vector<GoneBranch>> chosen = numberedIn(gone, selected.value);
+    if (chosen.failure) return {{}, endsAs(Ending::invalidSelection, chosen.failure)};
+    return {std::move(chosen.value), std::nullopt};
+}
+
+// The chosen branches that may be deleted, in list order.
+std::vector<GoneBranch> leavingOutTheCheckedOut(const std::vector<GoneBranch>& chosen, const std::string& current) {
+    std::vector<GoneBranch> toDelete;
+    for (const GoneBranch& branch : chosen) {
+        if (!isCheckedOut(branch, current)) toDelete.push_back(branch);
+    }
+    return toDelete;
+}
+
+// Whether the user confirms the final list.
+Step<bool> askConfirmation(LineReader& reader, const Writer& out, const std::vector<GoneBranch>& toDelete) {
+    std::string finalList = "\nThe following branches will be deleted:\n";
+    for (const GoneBranch& branch : toDelete) finalList += "  - " + branch.name + "\n";
+    if (std::optional<Ending> failed = shown(out, finalList + "\n")) return {false, failed};
+    // A failed read refuses, as any answer but "y" does.
+    const Outcome<std::string> confirm = ask(reader, out, "Really delete? (y/N): ");
+    return {!confirm.failure && equalsIgnoringCase(confirm.value, "y"), std::nullopt};
+}
+
+// Why a chosen branch must not be handed to Git after all.
+struct Keeping {
+    enum Reason { vanished, moved, checkedOut } reason;
+    BranchTip now;  // the branch as it is now, where it still is
 };
 
-Choice askSelection(LineReader& reader, const Writer& out, std::int64_t count) {
-    const Failure written = out(Stream::output, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n");
-    if (written) return {{}, outputFailed(out, written)};
-    const Outcome<std::string> in = ask(reader, out, "Selection: ");
-    if (in.failure) return {{}, endWithFailure(out, "Input failed:", in.failure, exitEnvironmentFailed)};
-    // The line comes trimmed.
-    if (in.value.empty()) return {{}, endWith(out, cancelledText, exitSuccess)};
-    Outcome<std::set<std::int64_t>> selected = parseSelection(in.value, count);
-    if (selected.failure) return {{}, endWithFailure(out, "Invalid selection:", selected.failure, exitWrongUsage)};
-    return {std::move(selected.value), std::nullopt};
+// Why `branch` must not be handed to Git: it no longer points where it did
+// when it was listed, so deleting it would delete what nobody saw; or a
+// work tree stands on it by now, itself or through symbolic refs, and
+// deleting it would leave that work tree's HEAD leading nowhere (Git
+// refuses a branch checked out, but not an alias of one). None when it is
+// as it was.
+std::optional<Keeping> whyNotToDelete(const GoneBranch& branch,
+                                      const std::unordered_map<std::string, BranchTip>& tipsNow) {
+    const auto now = tipsNow.find(branch.name);
+    if (now == tipsNow.end()) return Keeping{Keeping::vanished, {}};
+    if (now->second.tip != branch.tip) {
+        return Keeping{Keeping::moved, now->second};
+    }
+    const CheckedOut& checkedOut = now->second.checkedOut;
+    if (checkedOut.branch.empty()) return {};
+    return Keeping{Keeping::checkedOut, now->second};
+}
+
+std::string keptLine(const std::string& name, const Keeping& keeping) {
+    const std::string changed = "Not deleted: " + name + " changed since it was listed ";
+    const CheckedOut& checkedOut = keeping.now.checkedOut;
+    switch (keeping.reason) {
+    case Keeping::vanished:
+        return changed + "(it no longer exists).\n";
+    case Keeping::moved:
+        return changed + "(now at " + keeping.now.shortTip + ").\n";
+    case Keeping::checkedOut:
+        break;
+    }
+    if (checkedOut.branch == name) return "Not deleted: " + name + " is checked out at " + checkedOut.worktree + ".\n";
+    return "Not deleted: " + name + " leads to " + checkedOut.branch + ", which is checked out at " +
+           checkedOut.worktree + ".\n";
 }
 
 std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
@@ -79,90 +160,48 @@ std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
     return names;
 }
 
-// Why `branch` must not be handed to Git, as a line for the user: it no
-// longer points where it did when it was listed, so deleting it would
-// delete what nobody saw; or a work tree stands on it by now, itself or
-// through symbolic refs, and deleting it would leave that work tree's HEAD
-// leading nowhere (Git refuses a branch checked out, but not an alias of
-// one). Empty when it is as it was.
-std::string whyNotToDelete(const GoneBranch& branch, const std::unordered_map<std::string, BranchTip>& tipsNow) {
-    const auto now = tipsNow.find(branch.name);
-    if (now == tipsNow.end()) return "Not deleted: " + branch.name + " changed since it was listed (it no longer exists).\n";
-    if (now->second.tip != branch.tip) {
-        return "Not deleted: " + branch.name + " changed since it was listed (now at " + now->second.shortTip + ").\n";
-    }
-    const CheckedOut& checkedOut = now->second.checkedOut;
-    if (checkedOut.branch.empty()) return {};
-    if (checkedOut.branch == branch.name) {
-        return "Not deleted: " + branch.name + " is checked out at " + checkedOut.worktree + ".\n";
-    }
-    return "Not deleted: " + branch.name + " leads to " + checkedOut.branch + ", which is checked out at " +
-           checkedOut.worktree + ".\n";
-}
-
-// The line that names the chosen branches Git was never asked to delete.
-std::string notAttemptedLine(const std::vector<std::string>& names) {
-    return "Not attempted: " + joined(names) + "\n";
-}
-
-// The report after the deletions. Git's refs, not its statuses, decide
-// it: a Git may fail after it deleted the branch (its own report could not
-// be written, say), or die before it could tell. A branch that was kept
-// was not handed to Git, so it is named whatever the refs hold.
-int reportWhatIsLeft(Git& git, const Writer& out, const std::vector<GoneBranch>& chosen,
-                     const std::set<std::string>& kept, const std::set<std::string>& refusedByGit) {
-    const Outcome<std::vector<std::string>> remaining = git.existingBranches(chosen);
-    if (remaining.failure) {
-        return endWithFailure(out, "Could not check which branches remain:", remaining.failure, exitEnvironmentFailed);
-    }
-    const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
-    std::string notDeleted;
-    bool refusalRemains = false;
-    for (const GoneBranch& branch : chosen) {
-        const std::string& name = branch.name;
-        if (!left.contains(name) && !kept.contains(name)) continue;
-        notDeleted += name + "\n";
-        refusalRemains = refusalRemains || refusedByGit.contains(name);
-    }
-    if (notDeleted.empty()) return endWith(out, "Done.\n", exitSuccess);
-    std::string report = "\nDone, but these branches could not be deleted:\n" + notDeleted;
-    // The tip is about Git's refusals, not about a Git that could not run
-    // or a branch that was kept.
-    if (refusalRemains) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
-    return endWith(out, report, exitSuccess);
-}
-
-int deleteBranches(Git& git, const Writer& out, const Interrupts& interrupts, const std::vector<GoneBranch>& toDelete,
-                   bool force) {
-    const std::vector<std::string> names = namesOf(toDelete);
-    // Every chosen branch read again at once, after the user's answer: the
-    // list may be old by then (another terminal, a script, a tool that
-    // recreates branches, a checkout).
-    const Outcome<std::vector<BranchTip>> tips = git.tipsNow(names);
-    if (tips.failure) {
-        return endWithFailure(out, "Could not check the chosen branches before deleting them:", tips.failure,
-                              exitEnvironmentFailed);
-    }
+// The chosen branches that must not be handed to Git after all, each with
+// its reason, read again at once after the user's answer: the list may be
+// old by then (another terminal, a script, a tool that recreates branches,
+// a checkout).
+Step<std::unordered_map<std::string, Keeping>> checkChosen(Git& git, const std::vector<GoneBranch>& toDelete) {
+    const Outcome<std::vector<BranchTip>> tips = git.tipsNow(namesOf(toDelete));
+    if (tips.failure) return {{}, endsAs(Ending::checkFailed, tips.failure)};
     std::unordered_map<std::string, BranchTip> tipsNow;
     for (const BranchTip& tip : tips.value) tipsNow.emplace(tip.name, tip);
-    // From the first deletion on, an interrupt must leave the user a true
-    // report; until then it ends the run with nothing deleted.
-    interrupts.hold();
-    if (const Failure written = out(Stream::output, "\nDeleting branches...\n")) return outputFailed(out, written);
+    std::unordered_map<std::string, Keeping> kept;
+    for (const GoneBranch& branch : toDelete) {
+        if (const std::optional<Keeping> keeping = whyNotToDelete(branch, tipsNow)) kept.emplace(branch.name, *keeping);
+    }
+    return {std::move(kept), std::nullopt};
+}
+
+// What the deletions did, as far as Git's statuses tell.
+struct Deletions {
     std::set<std::string> refusedByGit;
-    std::set<std::string> kept;
     std::vector<std::string> notAttempted;
-    for (std::size_t index = 0; index < toDelete.size(); ++index) {
-        const std::string& name = toDelete[index].name;
+    bool interrupted = false;
+    bool lost = false;
+};
+
+// Hands each chosen branch to Git in turn, but those kept, which are named
+// at their turn. It stops before the next one after an interrupt, and
+// after a Git whose end was lost.
+Deletions deleteChosen(Git& git, const Writer& out, const Interrupts& interrupts,
+                       const std::vector<GoneBranch>& toDelete,
+                       const std::unordered_map<std::string, Keeping>& kept, bool force) {
+    Deletions deletions;
+    const std::vector<std::string> names = namesOf(toDelete);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const std::string& name = names[index];
         const auto rest = names.begin() + static_cast<std::ptrdiff_t>(index);
         // The Git that was running got the interrupt too; no other starts.
         if (interrupts.came()) {
-            notAttempted.assign(rest, names.end());
+            deletions.notAttempted.assign(rest, names.end());
             break;
         }
-        if (const std::string why = whyNotToDelete(toDelete[index], tipsNow); !why.empty()) {
-            out(Stream::error, why);
-            kept.insert(name);
+        if (const auto keeping = kept.find(name); keeping != kept.end()) {
+            out(Stream::error, keptLine(name, keeping->second));
             continue;
         }
         const BranchDeletion deletion = git.deleteBranch(name, force);
@@ -170,106 +209,90 @@ int deleteBranches(Git& git, const Writer& out, const Interrupts& interrupts, co
         // a Git that did not needs a word from the program.
         if (deletion.unexplained) out(Stream::error, lineOf({"Failed to run", deletion.unexplained.text()}));
         if (deletion.lost) {
-            if (rest + 1 != names.end()) out(Stream::error, notAttemptedLine(std::vector<std::string>(rest + 1, names.end())));
-            return exitEnvironmentFailed;
+            deletions.notAttempted.assign(rest + 1, names.end());
+            deletions.lost = true;
+            return deletions;
         }
-        if (deletion.refused) refusedByGit.insert(name);
+        if (deletion.refused) deletions.refusedByGit.insert(name);
     }
-    const bool interrupted = interrupts.came();
-    if (interrupted) out(Stream::error, notAttempted.empty() ? "Interrupted.\n" : "Interrupted. " + notAttemptedLine(notAttempted));
-    const int status = reportWhatIsLeft(git, out, toDelete, kept, refusedByGit);
-    // Stopped by the user, whatever the report's own end: a script that
-    // runs the program must stop as well.
-    return interrupted ? exitInterrupted : status;
+    deletions.interrupted = interrupts.came();
+    return deletions;
 }
 
-int deletionDialogue(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts,
-                     const std::vector<GoneBranch>& gone, const std::string& current, const SweepOptions& options) {
-    const auto count = static_cast<std::int64_t>(gone.size());
-    std::set<std::int64_t> selected;
-    if (options.autoAll) {
-        selected = parseSelection("all", count).value;
-    } else {
-        Choice choice = askSelection(reader, out, count);
-        if (choice.endStatus) return *choice.endStatus;
-        selected = std::move(choice.numbers);
+// The report after the deletions. Git's refs, not its statuses, decide
+// it: a Git may fail after it deleted the branch (its own report could not
+// be written, say), or die before it could tell. A branch that was kept
+// was not handed to Git, so it is named whatever the refs hold.
+Ending report(Git& git, const std::vector<GoneBranch>& chosen, const std::unordered_map<std::string, Keeping>& kept,
+              const Deletions& deletions) {
+    Ending ending = endsAs(Ending::reported);
+    ending.notAttempted = deletions.notAttempted;
+    ending.interrupted = deletions.interrupted;
+    const Outcome<std::vector<std::string>> remaining = git.existingBranches(chosen);
+    if (remaining.failure) {
+        ending.kind = Ending::reportFailed;
+        ending.failure = remaining.failure;
+        return ending;
     }
+    const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
+    bool refusalRemains = false;
+    for (const GoneBranch& branch : chosen) {
+        const std::string& name = branch.name;
+        if (!left.contains(name) && !kept.contains(name)) continue;
+        ending.notDeleted.push_back(name);
+        refusalRemains = refusalRemains || deletions.refusedByGit.contains(name);
+    }
+    // The tip is about Git's refusals, not about a Git that could not run
+    // or a branch that was kept.
+    ending.tip = refusalRemains;
+    return ending;
+}
 
-    const Outcome<std::vector<GoneBranch>> chosen = numberedIn(gone, selected);
-    if (chosen.failure) return endWithFailure(out, "Invalid selection:", chosen.failure, exitWrongUsage);
+// The run, stage by stage.
+Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts,
+           const SweepOptions& options) {
+    if (std::optional<Ending> outside = checkWorkTree(git)) return *outside;
+    // Announced even when Git then cannot start, so the failure below has
+    // its context.
+    if (std::optional<Ending> failed = shown(out, "Git fetch with prune...\n")) return *failed;
+    if (const Failure fetched = git.fetchPrune()) return endsAs(Ending::fetchFailed, fetched);
+    const Step<std::vector<GoneBranch>> gone = goneBranches(git);
+    if (gone.ending) return *gone.ending;
+    if (gone.value.empty()) return endsAs(Ending::nothingGone);
+    // Without a checked-out branch nothing is marked.
+    const Outcome<std::string> head = git.currentBranch();
+    if (head.failure) return endsAs(Ending::headUnknown, head.failure);
+    const std::string& current = head.value;
+    if (std::optional<Ending> failed = shown(out, numberedList(gone.value, current))) return *failed;
+    if (options.showOnly) return endsAs(Ending::listed);
+
+    const Step<std::vector<GoneBranch>> chosen = options.autoAll ? Step<std::vector<GoneBranch>>{gone.value, {}}
+                                                                 : askSelection(reader, out, gone.value);
+    if (chosen.ending) return *chosen.ending;
     // The numbers ascend and the list is in byte order, so this is too.
-    std::vector<GoneBranch> toDelete;
-    for (const GoneBranch& branch : chosen.value) {
-        if (!isCheckedOut(branch, current)) toDelete.push_back(branch);
-    }
-    if (toDelete.empty()) return endWith(out, "Nothing to delete (current branch will not be deleted).\n", exitSuccess);
+    const std::vector<GoneBranch> toDelete = leavingOutTheCheckedOut(chosen.value, current);
+    if (toDelete.empty()) return endsAs(Ending::nothingToDelete);
+    const Step<bool> confirmed = askConfirmation(reader, out, toDelete);
+    if (confirmed.ending) return *confirmed.ending;
+    if (!confirmed.value) return endsAs(Ending::cancelled);
 
-    std::string finalList = "\nThe following branches will be deleted:\n";
-    for (const GoneBranch& branch : toDelete) finalList += "  - " + branch.name + "\n";
-    if (const Failure written = out(Stream::output, finalList + "\n")) return outputFailed(out, written);
-    // A failed read refuses, as any answer but "y" does.
-    const Outcome<std::string> confirm = ask(reader, out, "Really delete? (y/N): ");
-    if (confirm.failure || !equalsIgnoringCase(confirm.value, "y")) return endWith(out, cancelledText, exitSuccess);
-    return deleteBranches(git, out, interrupts, toDelete, options.force);
-}
-
-// Nothing inside a work tree; elsewhere the status the run ends with, its
-// reason written.
-std::optional<int> endOutsideWorkTree(Git& git, const Writer& out) {
-    const WorkTreeCheck check = git.inWorkTree();
-    switch (check.place) {
-    case WorkTreePlace::inside:
-        return std::nullopt;
-    case WorkTreePlace::outside:
-        out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
-        return exitEnvironmentFailed;
-    case WorkTreePlace::noGit:
-        return endWithFailure(out, "Git could not be found or started:", check.failure, exitEnvironmentFailed);
-    case WorkTreePlace::unanswered:
-        break;
+    const Step<std::unordered_map<std::string, Keeping>> kept = checkChosen(git, toDelete);
+    if (kept.ending) return *kept.ending;
+    // From the first deletion on, an interrupt must leave the user a true
+    // report; until then it ends the run with nothing deleted.
+    interrupts.hold();
+    if (std::optional<Ending> failed = shown(out, "\nDeleting branches...\n")) return *failed;
+    const Deletions deletions = deleteChosen(git, out, interrupts, toDelete, kept.value, options.force);
+    if (deletions.lost) {
+        Ending lost = endsAs(Ending::gitLost);
+        lost.notAttempted = deletions.notAttempted;
+        return lost;
     }
-    // Git's reason, with the remedy it names (a safe.directory setting for
-    // another user's repository), then how it ended.
-    if (!check.gitSaid.empty()) out(Stream::error, check.gitSaid.ends_with('\n') ? check.gitSaid : check.gitSaid + "\n");
-    return endWithFailure(out, "Could not tell whether this is a Git work tree:", check.failure, exitEnvironmentFailed);
+    return report(git, toDelete, kept.value, deletions);
 }
 
 }  // namespace
 
-int endWith(const Writer& out, std::string_view text, int status) {
-    const Failure written = out(Stream::output, text);
-    return written ? outputFailed(out, written) : status;
-}
-
 int sweep(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options) {
-    if (const std::optional<int> ended = endOutsideWorkTree(git, out)) return *ended;
-    // Announced even when Git then cannot start, so the failure below has
-    // its context.
-    if (const Failure written = out(Stream::output, "Git fetch with prune...\n")) return outputFailed(out, written);
-    if (const Failure fetched = git.fetchPrune()) {
-        return endWithFailure(out, "Fetch failed:", fetched, exitEnvironmentFailed);
-    }
-    Outcome<std::vector<std::string>> listed = git.listedAsGone();
-    if (listed.failure) {
-        return endWithFailure(out, "Failed to run git branch -vv:", listed.failure, exitEnvironmentFailed);
-    }
-    std::vector<GoneBranch> gone;
-    if (!listed.value.empty()) {
-        Outcome<std::vector<GoneBranch>> confirmed = git.confirmGone(listed.value);
-        if (confirmed.failure) {
-            return endWithFailure(out, "Could not confirm which branches are gone:", confirmed.failure,
-                                  exitEnvironmentFailed);
-        }
-        gone = std::move(confirmed.value);
-    }
-    if (gone.empty()) return endWith(out, "No gone branches found.\n", exitSuccess);
-    // Without a checked-out branch nothing is marked.
-    const Outcome<std::string> head = git.currentBranch();
-    if (head.failure) {
-        return endWithFailure(out, "Could not tell which branch is checked out:", head.failure, exitEnvironmentFailed);
-    }
-    const std::string& current = head.value;
-    if (const Failure written = writeNumberedList(out, gone, current)) return outputFailed(out, written);
-    if (options.showOnly) return exitSuccess;
-    return deletionDialogue(git, reader, out, interrupts, gone, current, options);
+    return finish(out, run(git, reader, out, interrupts, options));
 }

@@ -4,14 +4,10 @@
 #include <string_view>
 
 #include "console.h"
+#include "ending.h"
 #include "git_interface.h"
 #include "line_reader.h"
 
-inline constexpr int exitSuccess = 0;
-inline constexpr int exitEnvironmentFailed = 1;
-inline constexpr int exitWrongUsage = 2;
-// Stopped by an interrupt during the deletions, as shells report SIGINT.
-inline constexpr int exitInterrupted = 130;
 
 struct SweepOptions {
     bool force = false;     // delete with -D
@@ -33,7 +29,3 @@ struct Interrupts {
 // the status the program ends with, `exitInterrupted` where an interrupt
 // stopped the deletions.
 int sweep(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options);
-
-// Writes `text` as a run's last words and gives `status`, unless the write
-// failed: a run whose report cannot be written ends with a failure.
-int endWith(const Writer& out, std::string_view text, int status);

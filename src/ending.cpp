@@ -1,0 +1,107 @@
+#include "ending.h"
+
+#include "text.h"
+
+namespace {
+
+// Reports a failure as one labelled line on standard error and gives the
+// status the run ends with. Where that line cannot be written there is
+// nothing left to tell, so its own outcome is not looked at.
+int endWithFailure(const Writer& out, std::string_view label, const Failure& failure, int status) {
+    out(Stream::error, lineOf({label, failure.text()}));
+    return status;
+}
+
+// A run whose report cannot be written must not go on as if it had been
+// read: nobody saw the list that a deletion would act on.
+int outputFailed(const Writer& out, const Failure& failure) {
+    return endWithFailure(out, "Output failed:", failure, exitEnvironmentFailed);
+}
+
+std::string reportText(const Ending& ending) {
+    if (ending.notDeleted.empty()) return "Done.\n";
+    std::string report = "\nDone, but these branches could not be deleted:\n";
+    for (const std::string& name : ending.notDeleted) report += name + "\n";
+    if (ending.tip) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
+    return report;
+}
+
+// The line that names the chosen branches Git was never asked to delete.
+std::string notAttemptedLine(const std::vector<std::string>& names) {
+    return "Not attempted: " + joined(names) + "\n";
+}
+
+// The words of each ending, and its status.
+int wordsOf(const Writer& out, const Ending& ending) {
+    const int failed = exitEnvironmentFailed;
+    switch (ending.kind) {
+    case Ending::listed:
+        return exitSuccess;
+    case Ending::nothingGone:
+        return endWith(out, "No gone branches found.\n", exitSuccess);
+    case Ending::cancelled:
+        return endWith(out, "Cancelled, nothing was deleted.\n", exitSuccess);
+    case Ending::nothingToDelete:
+        return endWith(out, "Nothing to delete (current branch will not be deleted).\n", exitSuccess);
+    case Ending::reported:
+        return endWith(out, reportText(ending), exitSuccess);
+    case Ending::outsideWorkTree:
+        out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
+        return failed;
+    case Ending::gitMissing:
+        return endWithFailure(out, "Git could not be found or started:", ending.failure, failed);
+    case Ending::workTreeUnanswered: {
+        // Git's reason, with the remedy it names (a safe.directory setting
+        // for another user's repository), then how it ended.
+        const std::string& said = ending.gitSaid;
+        if (!said.empty()) out(Stream::error, said.ends_with('\n') ? said : said + "\n");
+        return endWithFailure(out, "Could not tell whether this is a Git work tree:", ending.failure, failed);
+    }
+    case Ending::fetchFailed:
+        return endWithFailure(out, "Fetch failed:", ending.failure, failed);
+    case Ending::listingFailed:
+        return endWithFailure(out, "Failed to run git branch -vv:", ending.failure, failed);
+    case Ending::confirmationFailed:
+        return endWithFailure(out, "Could not confirm which branches are gone:", ending.failure, failed);
+    case Ending::headUnknown:
+        return endWithFailure(out, "Could not tell which branch is checked out:", ending.failure, failed);
+    case Ending::inputFailed:
+        return endWithFailure(out, "Input failed:", ending.failure, failed);
+    case Ending::invalidSelection:
+        return endWithFailure(out, "Invalid selection:", ending.failure, exitWrongUsage);
+    case Ending::checkFailed:
+        return endWithFailure(out, "Could not check the chosen branches before deleting them:", ending.failure,
+                              failed);
+    case Ending::gitLost:
+        if (!ending.notAttempted.empty()) out(Stream::error, notAttemptedLine(ending.notAttempted));
+        return failed;
+    case Ending::reportFailed:
+        return endWithFailure(out, "Could not check which branches remain:", ending.failure, failed);
+    case Ending::outputFailed:
+        return outputFailed(out, ending.failure);
+    }
+    return failed;
+}
+
+}  // namespace
+
+int finish(const Writer& out, const Ending& ending) {
+    if (!ending.interrupted) return wordsOf(out, ending);
+    const std::vector<std::string>& rest = ending.notAttempted;
+    out(Stream::error, rest.empty() ? "Interrupted.\n" : "Interrupted. " + notAttemptedLine(rest));
+    wordsOf(out, ending);
+    return exitInterrupted;
+}
+
+Ending endsAs(Ending::Kind kind, Failure failure) {
+    Ending ending;
+    ending.kind = kind;
+    ending.failure = std::move(failure);
+    return ending;
+}
+
+int endWith(const Writer& out, std::string_view text, int status) {
+    const Failure writeFailed = out(Stream::output, text);
+    return writeFailed ? outputFailed(out, writeFailed) : status;
+}
+
