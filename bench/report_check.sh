@@ -1,7 +1,7 @@
 #!/bin/bash
-# The listing of local branches that decides the report after the
-# deletions, and the one before them that checks the chosen branches'
-# commits: their cost at 10,000 gone branches, 1,000 of which Git refuses
+# The listing of local branches that checks the chosen branches before
+# the deletions and decides the report after them: its cost at 10,000 gone
+# branches, 1,000 of which Git refuses
 # to delete (their commits are merged nowhere), beside 5,000 live ones,
 # with all of them still there and as a run leaves them, beside one of the
 # 10,000 deletions a run makes; and --show, which deletes nothing and so
@@ -18,8 +18,7 @@ bench=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/scratch_home.sh
 . "$bench/scratch_home.sh"
 
-listing="git -c color.branch=never for-each-ref --format='%(refname)' refs/heads/"
-tips="git -c color.branch=never for-each-ref --format='%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00' refs/heads/"
+listing="git -c color.branch=never for-each-ref --format='%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00' refs/heads/"
 # The upstream sections of the branches named on standard input.
 sections() { sed 's|.*|[branch "&"]\n\tremote = origin\n\tmerge = refs/heads/&|'; }
 
@@ -45,12 +44,9 @@ measure() {
     cp .git/config "$folder/config.saved"
     local restore="cp '$folder/config.saved' .git/config && git update-ref --stdin < '$folder/refs'"
 
-    echo "== $layout: the listing that decides the report, 15,000 branches"
+    echo "== $layout: the listing that checks the chosen branches before the deletions, 15,000 branches"
     hyperfine --style basic --warmup 3 --runs 30 --export-json "$results/report-check-$layout-all.json" \
         -n "$layout: the listing, all branches" "$listing"
-    echo "== $layout: the check of the chosen branches' commits before the deletions, 15,000 branches"
-    hyperfine --style basic --warmup 3 --runs 30 --export-json "$results/report-check-$layout-tips.json" \
-        -n "$layout: the check of the commits" "$tips"
     echo "== $layout: --show, which deletes nothing and makes no such listing"
     hyperfine --style basic --warmup 1 --runs 5 --export-json "$results/report-check-$layout-show.json" \
         -n "$layout: twigsweep --show" "$program --show"

@@ -85,6 +85,20 @@ Outcome<std::optional<std::string>> symbolicTarget(const std::string& ref) {
     return succeed(std::optional<std::string>(trimGitPadding(target.value)));
 }
 
+// Those of the local branches `names` that exist, as Git's refs hold them
+// now: the one listing that reads the chosen branches again, before the
+// deletions and after.
+Outcome<std::vector<BranchTip>> localBranches(const std::vector<std::string>& names) {
+    // Every local branch: a pattern per name would make the command line
+    // grow with the names.
+    const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat), std::string(branchRefPrefix)};
+    const Outcome<std::string> listing = runGit(args);
+    if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
+    Outcome<std::vector<BranchTip>> tips = branchTips(names, listing.value);
+    if (tips.failure) return failedGit<std::vector<BranchTip>>(args, tips.failure);
+    return tips;
+}
+
 }  // namespace
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
@@ -137,14 +151,7 @@ Outcome<std::vector<GoneBranch>> GitProcesses::confirmGone(const std::vector<std
 }
 
 Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<std::string>& names) {
-    // Every local branch: a pattern per name would make the command line
-    // grow with the names.
-    const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat), std::string(branchRefPrefix)};
-    const Outcome<std::string> listing = runGit(args);
-    if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
-    Outcome<std::vector<BranchTip>> tips = branchTips(names, listing.value);
-    if (tips.failure) return failedGit<std::vector<BranchTip>>(args, tips.failure);
-    return tips;
+    return localBranches(names);
 }
 
 Outcome<std::string> GitProcesses::currentBranch() {
@@ -171,16 +178,12 @@ BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
 }
 
 Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<GoneBranch>& chosen) {
-    // Every local branch: a pattern per name would make the command line
-    // grow with the names.
-    const Outcome<std::string> listing = runGit({"for-each-ref", "--format=%(refname)", std::string(branchRefPrefix)});
-    if (listing.failure) return fail<std::vector<std::string>>(listing.failure);
-    // A ref name holds no padding, no control character and no line end.
+    std::vector<std::string> names;
+    for (const GoneBranch& branch : chosen) names.push_back(branch.name);
+    const Outcome<std::vector<BranchTip>> listed = localBranches(names);
+    if (listed.failure) return fail<std::vector<std::string>>(listed.failure);
     std::unordered_set<std::string_view> existing;
-    for (const std::string_view line : split(listing.value, '\n')) {
-        const std::string_view ref = trimGitPadding(line);
-        if (ref.starts_with(branchRefPrefix)) existing.insert(ref.substr(branchRefPrefix.size()));
-    }
+    for (const BranchTip& branch : listed.value) existing.insert(branch.name);
     std::vector<std::string> found;
     for (const GoneBranch& branch : chosen) {
         if (existing.contains(branch.name)) {

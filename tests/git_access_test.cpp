@@ -358,8 +358,8 @@ struct ExistingCase {
 };
 
 TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips) {
-    const std::string listed = "-c color.branch=never for-each-ref --format=%(refname) refs/heads/\n";
-    const std::string asked = "git for-each-ref --format=%(refname) refs/heads/ failed: ";
+    const std::string listed = "-c color.branch=never for-each-ref " + std::string(tipListingFormat) + " refs/heads/\n";
+    const std::string asked = "git for-each-ref " + std::string(tipListingFormat) + " refs/heads/ failed: ";
     const std::string askedAlias = "-c color.branch=never symbolic-ref --quiet refs/heads/alias\n";
     const std::string askedOther = "-c color.branch=never symbolic-ref --quiet refs/heads/other-alias\n";
     // What the stand-in answers for the symbolic refs, after `listing`.
@@ -367,18 +367,21 @@ TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips
         return "case \"$*\" in\n*refs/heads/alias) " + alias + ";;\n*refs/heads/other-alias) " + otherAlias +
                ";;\n*) " + listing + ";;\nesac";
     };
+    // The listing's record of branch `name`, for printf.
+    const auto record = [](std::string name) { return "refs/heads/" + name + "\\0c0\\0c\\0\\0\\0"; };
     const std::vector<ExistingCase> cases = {
         // A name below another ("x/below") and a remote branch of the same
         // name are other refs.
-        {answering("printf 'refs/heads/x/below\\nrefs/heads/b\\r\\nrefs/heads/-d\\n'", "exit 1"), {"b", "-d"}, "",
-         askedAlias + askedOther},
+        {answering("printf '" + record("x/below") + "\\n" + record("b") + "\\r\\n" + record("-d") + "\\n'", "exit 1"),
+         {"b", "-d"}, "", askedAlias + askedOther},
         // Git says a symbolic ref is there by its status.
         {"true", {"alias", "other-alias"}, "", askedAlias + askedOther},
-        {"printf 'refs/heads/b\\nrefs/heads/-'", {}, asked + "its output ends inside a line", ""},
-        {"echo refs/heads/b; exit 128", {}, asked + "exit status 128", ""},
+        {"printf '" + record("b") + "\\n" + record("-") + "'", {}, asked + "its output ends inside a line", ""},
+        {"printf '" + record("b") + "\\n'; exit 128", {}, asked + "exit status 128", ""},
+        {"printf 'refs/heads/b\\0\\0\\0\\0\\0\\n'", {}, asked + "its output holds a malformed record at byte 0", ""},
         // A symbolic ref that leads nowhere is still there; one the listing
         // holds needs no question.
-        {answering("echo refs/heads/alias", "exit 9"), {"alias"}, "", askedOther},
+        {answering("printf '" + record("alias") + "\\n'", "exit 9"), {"alias"}, "", askedOther},
         {answering("true", "echo refs/heads/nothing"), {"alias"}, "", askedAlias + askedOther},
         {answering("true", "exit 1", "echo refs/heads/b"), {"other-alias"}, "", askedAlias + askedOther},
         {answering("true", "exit 128"), {},

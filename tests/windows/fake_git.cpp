@@ -3,9 +3,11 @@
 // folder, then answers from files the test left in fake-git/: KEY.out and
 // KEY.err are written out, KEY.status is the exit status (default 0).
 // KEY is the first two words after any "-c NAME=VALUE", joined by "_", with
-// each character that Windows forbids in file names made a "-". Where
-// KEY.hold is there, it writes that file out and then waits until it is
-// ended (by Ctrl-C at its console, say) instead of answering.
+// each character that Windows forbids in file names made a "-". The Nth
+// call of a KEY (from 1) answers from KEY.N.out, KEY.N.err and
+// KEY.N.status instead where the file is there. Where KEY.hold is there,
+// it writes that file out and then waits until it is ended (by Ctrl-C at
+// its console, say) instead of answering.
 
 #include <windows.h>
 
@@ -23,6 +25,14 @@ namespace {
 std::string contentsOf(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Which call of its key this is, from 1, counted in `counter`.
+unsigned long callNumber(const std::string& counter) {
+    unsigned long calls = 0;
+    std::istringstream(contentsOf(counter)) >> calls;
+    std::ofstream(counter, std::ios::binary | std::ios::trunc) << calls + 1;
+    return calls + 1;
 }
 
 void writeAll(DWORD standard, const std::string& text) {
@@ -54,15 +64,20 @@ int wmain(int argc, wchar_t** argv) {
         if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '-';
     }
 
-    const std::string hold = contentsOf("fake-git/" + key + ".hold");
+    const std::string base = "fake-git/" + key;
+    const std::string hold = contentsOf(base + ".hold");
     if (!hold.empty()) {
         SetConsoleCtrlHandler(endAsWindowsDoes, TRUE);
         writeAll(STD_OUTPUT_HANDLE, hold);
         Sleep(INFINITE);
     }
-    writeAll(STD_OUTPUT_HANDLE, contentsOf("fake-git/" + key + ".out"));
-    writeAll(STD_ERROR_HANDLE, contentsOf("fake-git/" + key + ".err"));
+    const std::string numbered = base + "." + std::to_string(callNumber(base + ".calls"));
+    const auto answer = [&](const std::string& part) {
+        return std::ifstream(numbered + part).good() ? contentsOf(numbered + part) : contentsOf(base + part);
+    };
+    writeAll(STD_OUTPUT_HANDLE, answer(".out"));
+    writeAll(STD_ERROR_HANDLE, answer(".err"));
     unsigned long status = 0;
-    std::istringstream(contentsOf("fake-git/" + key + ".status")) >> status;
+    std::istringstream(answer(".status")) >> status;
     ExitProcess(static_cast<UINT>(status));
 }

@@ -23,6 +23,15 @@ COMMIT = "1a2b3c4d" * 5
 MOVED = "9f8e7d6c" * 5
 REF_LISTING = "for-each-ref_--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00"
 TIP_LISTING = "for-each-ref_--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00"
+
+
+def tip_listing(names, moved=()):
+    """The local branches `names` as the program's listing of them reads,
+    the `moved` ones at another commit."""
+    return "".join(f"refs/heads/{name}\0{MOVED if name in moved else COMMIT}\0"
+                   f"{(MOVED if name in moved else COMMIT)[:7]}\0\0\0\r\n" for name in names)
+
+
 MISSING_GIT = 'Git could not be found or started: executable file "git" not found in the executable search path\n'
 
 
@@ -42,22 +51,30 @@ class WindowsRuns(unittest.TestCase):
         self.refs(["Upper", "current", "old"], live=["main"])
         self.answer("symbolic-ref_--quiet", out="refs/heads/current\r\n")
 
-    def answer(self, key, out="", err="", status=0):
-        base = self.work / "fake-git" / key.translate(str.maketrans('<>:"/\\|?*', "-" * 9))
-        base.with_suffix(".out").write_bytes(out.encode())
-        base.with_suffix(".err").write_bytes(err.encode())
-        base.with_suffix(".status").write_text(str(status))
+    def answer(self, key, out="", err="", status=0, call=None):
+        """What the stand-in answers for `key`: at every call, or at the
+        `call`th (from 1) alone."""
+        base = str(self.work / "fake-git" / key.translate(str.maketrans('<>:"/\\|?*', "-" * 9)))
+        if call is not None:
+            base += f".{call}"
+        Path(base + ".out").write_bytes(out.encode())
+        Path(base + ".err").write_bytes(err.encode())
+        Path(base + ".status").write_text(str(status))
 
     def refs(self, gone, live=(), moved=()):
         """Git's refs: `gone` branches track upstreams that no longer exist,
         `live` ones existing upstreams; all point at one commit when they are
-        listed, and the `moved` ones at another when they are read again."""
+        listed, and the `moved` ones at another when they are read again;
+        after the deletions, none is left."""
         lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{COMMIT}\0\0\0 \0\n" for name in [*gone, *live]]
         lines += [f"refs/remotes/origin/{name}\0\0{COMMIT}\0\0\0 \0\n" for name in live]
         self.answer(REF_LISTING, out="".join(lines))
-        self.answer(TIP_LISTING, out="".join(f"refs/heads/{name}\0{MOVED if name in moved else COMMIT}\0"
-                                             f"{(MOVED if name in moved else COMMIT)[:7]}\0\0\0\r\n"
-                                             for name in [*gone, *live]))
+        self.answer(TIP_LISTING, out=tip_listing([*gone, *live], moved))
+        self.remaining([])
+
+    def remaining(self, names):
+        """The local branches after the deletions: the listing's second call."""
+        self.answer(TIP_LISTING, out=tip_listing(names), call=2)
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
@@ -118,7 +135,7 @@ class WindowsRuns(unittest.TestCase):
 
     def test_a_refused_deletion_is_reported(self):
         self.answer("branch_-d", err="error: not fully merged\n", status=1)
-        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/Upper\r\nrefs/heads/old\r\n")
+        self.remaining(["Upper", "old"])
         output, error, status = self.run_program("--all", stdin=b"y\n")
         self.assertEqual((error, status), ("error: not fully merged\nerror: not fully merged\n", 0))
         self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nUpper\nold\n"
@@ -128,16 +145,16 @@ class WindowsRuns(unittest.TestCase):
         # 0xC0000005, an access violation: Git did not run to its end, and
         # may or may not have deleted the branch before it stopped.
         self.answer("branch_-d", status=0xC0000005)
-        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/old\r\n")
+        self.remaining(["old"])
         output, error, status = self.run_program("--all", stdin=b"y\n")
         self.assertEqual((error, status), ("Failed to run git branch -d -- Upper: exit status 0xc0000005\n"
                                            "Failed to run git branch -d -- old: exit status 0xc0000005\n", 0))
         self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"), output)
-        self.assertEqual(self.git_calls()[-1], "[-c][color.branch=never][for-each-ref][--format=%(refname)][refs/heads/]")
+        self.assertEqual(self.git_calls()[-1], f"[-c][color.branch=never][{TIP_LISTING.replace('_', '][', 1)}][refs/heads/]")
 
     def test_a_branch_that_moved_after_it_was_listed_is_not_handed_to_git(self):
         self.refs(["Upper", "current", "old"], live=["main"], moved=["old"])
-        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/old\r\n")
+        self.remaining(["old"])
         output, error, status = self.run_program("--all", "--force", stdin=b"y\n")
         self.assertEqual((error, status), (f"Not deleted: old changed since it was listed (now at {MOVED[:7]}).\n", 0))
         self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"), output)
@@ -184,7 +201,7 @@ class WindowsRuns(unittest.TestCase):
         # reaches the program and the Git it waits for, which stops.
         self.answer("branch_-d", out="Deleted branch x.\n")
         (self.work / "fake-git" / "branch_-d.hold").write_text("holding on\n")
-        self.answer("for-each-ref_--format=%(refname)", out="refs/heads/Upper\r\nrefs/heads/old\r\n")
+        self.remaining(["Upper", "old"])
         environment = wine_environment(dict(os.environ), windows_path(self.bin))
         pane = Pane([WINE, PROGRAM, "--all"], self.work, environment)
         self.addCleanup(pane.close)
