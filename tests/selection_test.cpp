@@ -39,7 +39,14 @@ TEST(ParseSelection, FollowsTheSelectionGrammar) {
         {"0-x", "Invalid Number: x"},
         {"x-9", "Invalid Number: x"},
         {"0", "Range outside of 1..5: 0"},
+        // The last number and the first one past it, alone and at either
+        // end of a range, so that no bound can move by one unseen.
+        {"5", Numbers{5}},
         {"6", "Range outside of 1..5: 6"},
+        {"1-5", Numbers{1, 2, 3, 4, 5}},
+        {"1-6", "Range outside of 1..5: 1-6"},
+        {"5-5", Numbers{5}},
+        {"6-6", "Range outside of 1..5: 6-6"},
         {"-3", "Invalid Number: "},
         {"3-", "Invalid Number: "},
         {"1-2-3", "Invalid Number: 2-3"},

@@ -99,6 +99,26 @@ def point_origin_at(work: Path, remote: Path) -> None:
                               for line in lines), encoding="utf-8")
 
 
+def write_wrapped_git(folder: Path, words_pattern: str, action: str) -> Path:
+    """Writes into `folder` a `git` that runs the shell code `action` for
+    commands matching the shell pattern, where "$GIT" is the real Git, and
+    is the real Git otherwise; gives the folder back.
+
+    Call it only while no other thread of the process may start a program.
+    The file is open for writing for a moment, close-on-exec, but a child
+    that another thread forks in that moment holds it so until it execs,
+    and a file held open for writing cannot be started ("Text file busy"),
+    under its name or any that it is renamed to."""
+    wrapper = folder / "git"
+    folder.mkdir(parents=True, exist_ok=True)
+    wrapper.write_text("#!/bin/sh\n"
+                       f"GIT={shutil.which('git')}\n"
+                       f'case "$*" in {words_pattern}) {action};; esac\n'
+                       'exec "$GIT" "$@"\n')
+    wrapper.chmod(0o700)
+    return folder
+
+
 class Sandbox:
     """A temporary folder holding a bare "remote" and a clone "work" of it.
     `settings` are environment variables on top of the base ones, for Git
@@ -162,14 +182,8 @@ class Sandbox:
         """An environment whose `git` runs the shell code `action` for
         commands matching the shell pattern, where "$GIT" is the real Git,
         and is the real Git otherwise."""
-        wrapper = self.root / "bin" / "git"
-        wrapper.parent.mkdir(exist_ok=True)
-        wrapper.write_text("#!/bin/sh\n"
-                           f"GIT={shutil.which('git')}\n"
-                           f'case "$*" in {words_pattern}) {action};; esac\n'
-                           'exec "$GIT" "$@"\n')
-        wrapper.chmod(0o700)
-        return dict(self.environment, PATH=f"{wrapper.parent}:{os.environ['PATH']}")
+        folder = write_wrapped_git(self.root / "bin", words_pattern, action)
+        return dict(self.environment, PATH=f"{folder}:{os.environ['PATH']}")
 
     def failing_git(self, words_pattern: str, complaint: str) -> dict:
         """An environment whose `git` fails with status 3 and `complaint` for

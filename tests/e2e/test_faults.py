@@ -24,7 +24,8 @@ from collections import Counter
 from dataclasses import dataclass
 from pathlib import Path
 
-from repository import CANCELLED, NOTHING, PROGRAM, TIP, Run, Sandbox, base_environment, program, standard_template
+from repository import (CANCELLED, NOTHING, PROGRAM, TIP, Run, Sandbox, base_environment, program, standard_template,
+                        write_wrapped_git)
 
 STRACE = shutil.which("strace")
 
@@ -162,7 +163,10 @@ class Faults(unittest.TestCase):
         # (on Debian /usr/bin and /bin are one folder).
         return dict(base_environment(root), PATH=os.path.dirname(shutil.which("git")))
 
-    def run_once(self, dialogue: Dialogue, fault: Fault, trace: Path | None = None) -> Outcome:
+    def run_once(self, dialogue: Dialogue, fault: Fault, trace: Path | None = None,
+                 stand_in: Path | None = None) -> Outcome:
+        """One run under `fault`; a Git fault's stand-in Git is the one in
+        the folder `stand_in`, written beforehand (see `run_all`)."""
         with tempfile.TemporaryDirectory(prefix="twigsweep-fault-") as folder:
             root = Path(folder) / "sandbox"
             shutil.copytree(self.template, root, symlinks=True)
@@ -170,8 +174,7 @@ class Faults(unittest.TestCase):
             environment = self.environment(root)
             fired_mark = Path(folder) / "fired"
             if fault.git_action:
-                environment = dict(box.wrapped_git(fault.git_words, fault.git_action),
-                                   PATH=f"{root / 'bin'}:{environment['PATH']}", FIRED=str(fired_mark))
+                environment = dict(environment, PATH=f"{stand_in}:{environment['PATH']}", FIRED=str(fired_mark))
             command = program(*dialogue.arguments)
             if dialogue.closed_input:
                 command = ["/bin/sh", "-c", 'exec "$0" "$@" <&-', *command]
@@ -296,20 +299,26 @@ class Faults(unittest.TestCase):
         faults whose run ended, or came out as the clean one, go into
         `settled` when it is given."""
         broken = []
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-            results = pool.map(lambda fault: (fault, self.run_once(dialogue, fault)), faults)
-            for fault, outcome in results:
-                as_clean = outcome.as_run() == clean.as_run()
-                counts = tally.setdefault(fault.call, Counter())
-                counts["planned"] += 1
-                counts["fired"] += outcome.fired
-                counts[f"{fault.label}: " + ("as the clean run" if as_clean else f"status {outcome.run.status}")] += 1
-                if settled is not None and outcome.fired and (as_clean or outcome.run.status != 0):
-                    settled.add(fault.strace)
-                rule = self.check(dialogue, fault, clean, before, outcome)
-                if rule:
-                    broken.append(f"{dialogue.name}, {fault.label} ({' '.join(fault.strace) or fault.git_action}): "
-                                  f"{rule}\n  output: {outcome.run.output!r}\n  error: {outcome.run.error!r}")
+        with tempfile.TemporaryDirectory(prefix="twigsweep-stand-ins-") as stand_ins:
+            # Every stand-in Git is written before the pool's threads start,
+            # none while they run: see write_wrapped_git.
+            folders = [write_wrapped_git(Path(stand_ins) / str(number), fault.git_words, fault.git_action)
+                       if fault.git_action else None for number, fault in enumerate(faults)]
+            with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+                results = list(pool.map(lambda fault, folder: (fault, self.run_once(dialogue, fault, stand_in=folder)),
+                                        faults, folders))
+        for fault, outcome in results:
+            as_clean = outcome.as_run() == clean.as_run()
+            counts = tally.setdefault(fault.call, Counter())
+            counts["planned"] += 1
+            counts["fired"] += outcome.fired
+            counts[f"{fault.label}: " + ("as the clean run" if as_clean else f"status {outcome.run.status}")] += 1
+            if settled is not None and outcome.fired and (as_clean or outcome.run.status != 0):
+                settled.add(fault.strace)
+            rule = self.check(dialogue, fault, clean, before, outcome)
+            if rule:
+                broken.append(f"{dialogue.name}, {fault.label} ({' '.join(fault.strace) or fault.git_action}): "
+                              f"{rule}\n  output: {outcome.run.output!r}\n  error: {outcome.run.error!r}")
         return broken
 
     def test_every_run_keeps_to_the_rules(self):
