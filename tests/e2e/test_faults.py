@@ -96,15 +96,19 @@ DIALOGUES = [
 
 # Git commands as the program issues them (shell patterns of their words),
 # and what a stand-in Git that wraps the real one does to them.
+# The listing of the local branches runs twice, the same words each time:
+# before the deletions (the lease) and after them (the branch check); a
+# number says which of a command's calls the stand-in fails.
+LOCAL_BRANCHES = '*"for-each-ref --format=%(refname)%00%(objectname)"*'
 GIT_COMMANDS = {
     "rev-parse": '*"rev-parse --is-inside-work-tree"',
     "fetch": '"fetch --prune"',
     "branch -vv": '*"branch -vv"',
     "ref listing": '*"for-each-ref --format=%(refname)%00%(upstream)"*',
-    "lease": '*"for-each-ref --format=%(refname)%00%(objectname)"*',
+    "lease": (LOCAL_BRANCHES, 1),
     "symbolic-ref": '*"symbolic-ref --quiet HEAD"',
     "deletion": '"branch -"[dD]" -- "*',
-    "branch check": '*"for-each-ref --format=%(refname) refs/heads/"',
+    "branch check": (LOCAL_BRANCHES, 2),
 }
 # Each stand-in marks that its fault happened ("$FIRED"): a fault that
 # never happened proves nothing.
@@ -118,6 +122,19 @@ GIT_FAULTS = {
     "starts late": ': > "$FIRED"; sleep 1',
 }
 WITHOUT_OUTPUT = {"fetch"}
+
+
+def stand_in(command: str, action: str) -> dict:
+    """The words pattern of `command` and what its stand-in does: `action`
+    at every call, or at the numbered call alone (each run counts its own
+    calls), the real Git at the others."""
+    words = GIT_COMMANDS[command]
+    if isinstance(words, str):
+        return {"git_words": words, "git_action": action}
+    words, call = words
+    return {"git_words": words,
+            "git_action": f'calls=$(($(cat "$FIRED.calls" 2>/dev/null || echo 0) + 1)); echo "$calls" > "$FIRED.calls"; '
+                          f'if [ "$calls" = {call} ]; then {action}; fi'}
 
 
 @dataclass
@@ -343,9 +360,9 @@ class Faults(unittest.TestCase):
                         faults = [fault for fault in faults if fault.strace not in settled]
                     broken += self.run_all(dialogue, faults, clean, before, system_tally)
                 if dialogue.name in ("a selection, then y", "--all --force"):
-                    git_faults = [Fault(f"{command} {what}", command, git_words=words, git_action=action,
+                    git_faults = [Fault(f"{command} {what}", command, **stand_in(command, action),
                                         retried=what == "starts late")
-                                  for command, words in GIT_COMMANDS.items()
+                                  for command in GIT_COMMANDS
                                   for what, action in GIT_FAULTS.items()
                                   if not (command in WITHOUT_OUTPUT and what.startswith("cuts"))]
                     broken += self.run_all(dialogue, git_faults, clean, before, git_tally)

@@ -51,7 +51,8 @@ class ManualPage(unittest.TestCase):
         source = PAGE.read_text(encoding="utf-8")
         lines = [line for block in displays(source) for line in block if line] + kept_together(source)
         # Those most easily broken: a format, a pipeline, a command of several words.
-        self.assertGreaterEqual(set(lines), {"git for-each-ref --format=%(refname) refs/heads/",
+        self.assertGreaterEqual(set(lines), {"git for-each-ref --format=%(refname)%00%(objectname)%00%(objectname:short)"
+                                             "%00%(symref)%00%(worktreepath)%00 refs/heads/",
                                              "git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D",
                                              "git branch -vv"})
         for width in [60, 80, 120]:
