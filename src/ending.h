@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ struct Ending {
     // to Git, and whether an interrupt stopped them.
     std::vector<std::string> notAttempted;
     bool interrupted = false;
+};
+
+// A stage's result, or how the run ends there.
+template <typename T>
+struct Step {
+    T value{};
+    std::optional<Ending> ending;
 };
 
 // An ending of `kind`, failed with `failure` where it is one that fails.

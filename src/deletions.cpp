@@ -1,0 +1,114 @@
+#include "deletions.h"
+
+#include "text.h"
+
+namespace {
+
+// Why `branch` must not be handed to Git: it no longer points where it did
+// when it was listed, so deleting it would delete what nobody saw; or a
+// work tree stands on it by now, itself or through symbolic refs, and
+// deleting it would leave that work tree's HEAD leading nowhere (Git
+// refuses a branch checked out, but not an alias of one). None when it is
+// as it was.
+std::optional<Keeping> whyNotToDelete(const GoneBranch& branch,
+                                      const std::unordered_map<std::string, BranchTip>& tipsNow) {
+    const auto now = tipsNow.find(branch.name);
+    if (now == tipsNow.end()) return Keeping{Keeping::vanished, {}};
+    if (now->second.tip != branch.tip) {
+        return Keeping{Keeping::moved, now->second};
+    }
+    const CheckedOut& checkedOut = now->second.checkedOut;
+    if (checkedOut.branch.empty()) return {};
+    return Keeping{Keeping::checkedOut, now->second};
+}
+
+std::string keptLine(const std::string& name, const Keeping& keeping) {
+    const std::string changed = "Not deleted: " + name + " changed since it was listed ";
+    const CheckedOut& checkedOut = keeping.now.checkedOut;
+    switch (keeping.reason) {
+    case Keeping::vanished:
+        return changed + "(it no longer exists).\n";
+    case Keeping::moved:
+        return changed + "(now at " + keeping.now.shortTip + ").\n";
+    case Keeping::checkedOut:
+        break;
+    }
+    if (checkedOut.branch == name) return "Not deleted: " + name + " is checked out at " + checkedOut.worktree + ".\n";
+    return "Not deleted: " + name + " leads to " + checkedOut.branch + ", which is checked out at " +
+           checkedOut.worktree + ".\n";
+}
+
+std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
+    std::vector<std::string> names;
+    for (const GoneBranch& branch : branches) names.push_back(branch.name);
+    return names;
+}
+
+}  // namespace
+
+Step<Kept> checkChosen(Git& git, const std::vector<GoneBranch>& toDelete) {
+    const Outcome<std::vector<BranchTip>> tips = git.tipsNow(namesOf(toDelete));
+    if (tips.failure) return {{}, endsAs(Ending::checkFailed, tips.failure)};
+    std::unordered_map<std::string, BranchTip> tipsNow;
+    for (const BranchTip& tip : tips.value) tipsNow.emplace(tip.name, tip);
+    Kept kept;
+    for (const GoneBranch& branch : toDelete) {
+        if (const std::optional<Keeping> keeping = whyNotToDelete(branch, tipsNow)) kept.emplace(branch.name, *keeping);
+    }
+    return {std::move(kept), std::nullopt};
+}
+
+Deletions deleteChosen(Git& git, const Writer& out, const Interrupts& interrupts,
+                       const std::vector<GoneBranch>& toDelete, const Kept& kept, bool force) {
+    Deletions deletions;
+    const std::vector<std::string> names = namesOf(toDelete);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const std::string& name = names[index];
+        const auto rest = names.begin() + static_cast<std::ptrdiff_t>(index);
+        // The Git that was running got the interrupt too; no other starts.
+        if (interrupts.came()) {
+            deletions.notAttempted.assign(rest, names.end());
+            break;
+        }
+        if (const auto keeping = kept.find(name); keeping != kept.end()) {
+            out(Stream::error, keptLine(name, keeping->second));
+            continue;
+        }
+        const BranchDeletion deletion = git.deleteBranch(name, force);
+        // Where Git ran to its end it has already told the user why; only
+        // a Git that did not needs a word from the program.
+        if (deletion.unexplained) out(Stream::error, lineOf({"Failed to run", deletion.unexplained.text()}));
+        if (deletion.lost) {
+            deletions.notAttempted.assign(rest + 1, names.end());
+            deletions.lost = true;
+            return deletions;
+        }
+        if (deletion.refused) deletions.refusedByGit.insert(name);
+    }
+    deletions.interrupted = interrupts.came();
+    return deletions;
+}
+
+Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kept, const Deletions& deletions) {
+    Ending ending = endsAs(Ending::reported);
+    ending.notAttempted = deletions.notAttempted;
+    ending.interrupted = deletions.interrupted;
+    const Outcome<std::vector<std::string>> remaining = git.existingBranches(toDelete);
+    if (remaining.failure) {
+        ending.kind = Ending::reportFailed;
+        ending.failure = remaining.failure;
+        return ending;
+    }
+    const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
+    bool refusalRemains = false;
+    for (const GoneBranch& branch : toDelete) {
+        const std::string& name = branch.name;
+        if (!left.contains(name) && !kept.contains(name)) continue;
+        ending.notDeleted.push_back(name);
+        refusalRemains = refusalRemains || deletions.refusedByGit.contains(name);
+    }
+    // The tip is about Git's refusals, not about a Git that could not run
+    // or a branch that was kept.
+    ending.tip = refusalRemains;
+    return ending;
+}
