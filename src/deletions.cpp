@@ -14,11 +14,8 @@ std::optional<Keeping> whyNotToDelete(const GoneBranch& branch,
                                       const std::unordered_map<std::string, BranchTip>& tipsNow) {
     const auto now = tipsNow.find(branch.name);
     if (now == tipsNow.end()) return Keeping{Keeping::vanished, {}};
-    if (now->second.tip != branch.tip) {
-        return Keeping{Keeping::moved, now->second};
-    }
-    const CheckedOut& checkedOut = now->second.checkedOut;
-    if (checkedOut.branch.empty()) return {};
+    if (now->second.tip != branch.tip) return Keeping{Keeping::moved, now->second};
+    if (now->second.checkedOut.branch.empty()) return {};
     return Keeping{Keeping::checkedOut, now->second};
 }
 
