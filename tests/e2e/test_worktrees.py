@@ -121,7 +121,10 @@ class BranchNamedHead(WorkTreeTest):
         listed = subprocess.run(["git", "branch", "-vv"], cwd=self.box.work, env=self.box.environment,
                                 capture_output=True, text=True, check=True)
         self.assertRegex(listed.stdout, r"(?m)^  HEAD +[0-9a-f]+ \[origin/current-gone: gone\]")
+        chosen = [name for name in GONE if name != CHECKED_OUT]
+        git_said = self.box.deleted(chosen)
         run = self.box.run("--all", "--force", stdin=b"y\n")
-        self.assertEqual(run.output[:len(listing())], listing())
-        self.assertEqual(run.status, 0)
+        self.assertEqual((run.output, run.status), (transcript(asked=False, chosen=chosen, git_said=git_said), 0))
+        # Git itself warns that the name is ambiguous, as often as it reads it.
+        self.assertEqual(set(run.error.splitlines()) - {"warning: refname 'HEAD' is ambiguous."}, set())
         self.assertIn("HEAD", self.box.branches())
