@@ -6,21 +6,27 @@ an interrupt ends the run at once, with nothing deleted."""
 import os
 import signal
 import subprocess
+import unittest
 
-from repository import CONFIRM, SandboxTest, final_list, listing, program
+from repository import CONFIRM, EMULATOR, SandboxTest, final_list, listing, program
 
 CHOSEN = ["Upper", "merged-a", "merged-b", "unmerged"]
+# What the stand-in Git says when it has started, on the program's output.
+STARTED = "the stand-in Git started\n"
+ASKED = listing() + final_list(CHOSEN) + CONFIRM
 
 
 class Interrupted(SandboxTest):
     def start(self, environment: dict, preexec=None) -> subprocess.Popen:
         """The program under --all --force in a process group of its own,
         as a shell starts a job, so that a signal to the group reaches it
-        and its Git alike, and none other."""
+        and its Git alike, and none other; y is its answer."""
         process = subprocess.Popen(program("--all", "--force"), cwd=self.box.work, env=environment,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    process_group=0, preexec_fn=preexec)
         self.addCleanup(self.end_group, process)
+        process.stdin.write(b"y\n")
+        process.stdin.flush()
         return process
 
     @staticmethod
@@ -33,17 +39,34 @@ class Interrupted(SandboxTest):
         process.communicate()
 
     def git_stopping_at(self, name: str, then: str) -> dict:
-        """A Git that, asked to delete `name`, says so through the pipe
-        "started" and then runs the shell code `then`."""
-        started = self.box.root / "started"
-        os.mkfifo(started)
-        return self.box.wrapped_git(f'"branch -D -- {name}"', f'echo started > "{started}"; {then}')
+        """A Git that, asked to delete `name`, says STARTED and then runs the
+        shell code `then`."""
+        return self.box.wrapped_git(f'"branch -D -- {name}"', f'printf "{STARTED.strip()}\\n"; {then}')
 
-    def wait_until_started(self):
-        """Returns once the stand-in Git has said it started: opening the
-        pipe waits for its writer, reading it for the line."""
-        with open(self.box.root / "started", encoding="utf-8") as started:
-            self.assertEqual(started.read(), "started\n")
+    def gate(self) -> str:
+        """A pipe that the stand-in Git waits at (`read line < PIPE`) until
+        `open_gate` is called; gives the shell text that waits."""
+        gate = self.box.root / "gate"
+        os.mkfifo(gate)
+        return f'read line < "{gate}"'
+
+    def open_gate(self) -> None:
+        # Held open for reading and writing, the pipe neither blocks this
+        # test nor loses the line, whether the stand-in waits at it already,
+        # comes to it later, or never does.
+        gate = os.open(self.box.root / "gate", os.O_RDWR)
+        self.addCleanup(os.close, gate)
+        os.write(gate, b"go\n")
+
+    def shown_until_started(self, process: subprocess.Popen) -> str:
+        """What the program shows up to the stand-in Git's STARTED, read as
+        it comes: the stand-in is running from then on."""
+        shown = b""
+        while not shown.endswith(STARTED.encode()):
+            chunk = process.stdout.read1(4096)
+            self.assertTrue(chunk, f"the program ended before its Git started: {shown!r}")
+            shown += chunk
+        return shown.decode()
 
     def test_ctrl_c_while_git_deletes_leaves_a_true_report(self):
         # merged-b's Git is stopped by the interrupt the terminal sends to
@@ -51,13 +74,11 @@ class Interrupted(SandboxTest):
         environment = self.git_stopping_at("merged-b", 'exec sleep 600')
         git_said = self.box.deleted(["Upper", "merged-a"])
         process = self.start(environment)
-        process.stdin.write(b"y\n")
-        process.stdin.flush()
-        self.wait_until_started()
+        shown = self.shown_until_started(process)
         os.killpg(process.pid, signal.SIGINT)
         output, error = process.communicate(timeout=60)
-        self.assertEqual(output.decode(), listing() + final_list(CHOSEN) + CONFIRM + "\nDeleting branches...\n" +
-                         git_said + "\nDone, but these branches could not be deleted:\nmerged-b\nunmerged\n")
+        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" + git_said + STARTED +
+                         "\nDone, but these branches could not be deleted:\nmerged-b\nunmerged\n")
         self.assertEqual(error.decode(), "Failed to run git branch -D -- merged-b: killed by signal 2 (Interrupt)\n"
                                          "Interrupted. Not attempted: unmerged\n")
         self.assertEqual(process.returncode, -signal.SIGINT)
@@ -66,26 +87,26 @@ class Interrupted(SandboxTest):
     def test_a_termination_while_git_deletes_lets_that_git_finish(self):
         # Sent to the program alone: its Git goes on, deletes merged-b, and
         # is waited for; nothing after it starts.
-        go = self.box.root / "go"
-        os.mkfifo(go)
-        environment = self.git_stopping_at("merged-b", f'read line < "{go}"; exec "$GIT" "$@"')
+        environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
         git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
         process = self.start(environment)
-        process.stdin.write(b"y\n")
-        process.stdin.flush()
-        self.wait_until_started()
+        shown = self.shown_until_started(process)
         process.send_signal(signal.SIGTERM)
-        with open(go, "w", encoding="utf-8") as going:
-            going.write("go\n")
+        self.open_gate()
         output, error = process.communicate(timeout=60)
-        self.assertEqual(output.decode(), listing() + final_list(CHOSEN) + CONFIRM + "\nDeleting branches...\n" +
-                         git_said + "\nDone, but these branches could not be deleted:\nunmerged\n")
+        deleted_b = git_said.splitlines(keepends=True)[-1]
+        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+                         git_said.replace(deleted_b, STARTED + deleted_b) +
+                         "\nDone, but these branches could not be deleted:\nunmerged\n")
         self.assertEqual(error.decode(), "Interrupted. Not attempted: unmerged\n")
         self.assertEqual(process.returncode, -signal.SIGTERM)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
     def test_ctrl_c_at_the_confirmation_ends_the_run_with_nothing_deleted(self):
-        process = self.start(self.box.environment)
+        process = subprocess.Popen(program("--all", "--force"), cwd=self.box.work, env=self.box.environment,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   process_group=0)
+        self.addCleanup(self.end_group, process)
         shown = b""
         while not shown.endswith(CONFIRM.encode()):
             chunk = process.stdout.read1(4096)
@@ -94,25 +115,22 @@ class Interrupted(SandboxTest):
         before = self.box.branches()
         os.killpg(process.pid, signal.SIGINT)
         output, error = process.communicate(timeout=60)
-        self.assertEqual((shown + output).decode(), listing() + final_list(CHOSEN) + CONFIRM)
+        self.assertEqual((shown + output).decode(), ASKED)
         self.assertEqual((error.decode(), process.returncode), ("", -signal.SIGINT))
         self.assertEqual(self.box.branches(), before)
 
+    @unittest.skipIf(EMULATOR, "the emulator does not hand an ignored signal on to the programs it starts")
     def test_an_interrupt_the_program_was_started_ignoring_stays_ignored(self):
         # As under `nohup` or in a shell's background job: the Git that
         # runs ignores it as well, and the deletions go on to the end.
-        go = self.box.root / "go"
-        os.mkfifo(go)
-        environment = self.git_stopping_at("merged-b", f'read line < "{go}"; exec "$GIT" "$@"')
+        environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
         git_said = self.box.deleted(CHOSEN)
         process = self.start(environment, preexec=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
-        process.stdin.write(b"y\n")
-        process.stdin.flush()
-        self.wait_until_started()
+        shown = self.shown_until_started(process)
         os.killpg(process.pid, signal.SIGINT)
-        with open(go, "w", encoding="utf-8") as going:
-            going.write("go\n")
+        self.open_gate()
         output, error = process.communicate(timeout=60)
-        self.assertEqual(output.decode(), listing() + final_list(CHOSEN) + CONFIRM + "\nDeleting branches...\n" +
-                         git_said + "Done.\n")
+        deleted_b = git_said.splitlines(keepends=True)[2]
+        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+                         git_said.replace(deleted_b, STARTED + deleted_b) + "Done.\n")
         self.assertEqual((error.decode(), process.returncode), ("", 0))
