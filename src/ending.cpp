@@ -1,5 +1,7 @@
 #include "ending.h"
 
+#include <array>
+
 #include "text.h"
 
 namespace {
@@ -31,9 +33,30 @@ std::string notAttemptedLine(const std::vector<std::string>& names) {
     return "Not attempted: " + joined(names) + "\n";
 }
 
+// The endings told as one labelled failure line, and their statuses.
+struct LabelledFailure {
+    Ending::Kind kind;
+    std::string_view label;
+    int status;
+};
+
+constexpr std::array labelledFailures = {
+    LabelledFailure{Ending::gitMissing, "Git could not be found or started:", exitEnvironmentFailed},
+    LabelledFailure{Ending::workTreeUnanswered, "Could not tell whether this is a Git work tree:", exitEnvironmentFailed},
+    LabelledFailure{Ending::fetchFailed, "Fetch failed:", exitEnvironmentFailed},
+    LabelledFailure{Ending::listingFailed, "Failed to run git branch -vv:", exitEnvironmentFailed},
+    LabelledFailure{Ending::confirmationFailed, "Could not confirm which branches are gone:", exitEnvironmentFailed},
+    LabelledFailure{Ending::headUnknown, "Could not tell which branch is checked out:", exitEnvironmentFailed},
+    LabelledFailure{Ending::inputFailed, "Input failed:", exitEnvironmentFailed},
+    LabelledFailure{Ending::invalidSelection, "Invalid selection:", exitWrongUsage},
+    LabelledFailure{Ending::checkFailed, "Could not check the chosen branches before deleting them:",
+                    exitEnvironmentFailed},
+    LabelledFailure{Ending::reportFailed, "Could not check which branches remain:", exitEnvironmentFailed},
+    LabelledFailure{Ending::outputFailed, "Output failed:", exitEnvironmentFailed},
+};
+
 // The words of each ending, and its status.
 int wordsOf(const Writer& out, const Ending& ending) {
-    const int failed = exitEnvironmentFailed;
     switch (ending.kind) {
     case Ending::listed:
         return exitSuccess;
@@ -47,40 +70,25 @@ int wordsOf(const Writer& out, const Ending& ending) {
         return endWith(out, reportText(ending), exitSuccess);
     case Ending::outsideWorkTree:
         out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
-        return failed;
-    case Ending::gitMissing:
-        return endWithFailure(out, "Git could not be found or started:", ending.failure, failed);
-    case Ending::workTreeUnanswered: {
+        return exitEnvironmentFailed;
+    case Ending::gitLost:
+        // What went wrong was said as it happened.
+        if (!ending.notAttempted.empty()) out(Stream::error, notAttemptedLine(ending.notAttempted));
+        return exitEnvironmentFailed;
+    case Ending::workTreeUnanswered:
         // Git's reason, with the remedy it names (a safe.directory setting
         // for another user's repository), then how it ended.
-        const std::string& said = ending.gitSaid;
-        if (!said.empty()) out(Stream::error, said.ends_with('\n') ? said : said + "\n");
-        return endWithFailure(out, "Could not tell whether this is a Git work tree:", ending.failure, failed);
+        if (const std::string& said = ending.gitSaid; !said.empty()) {
+            out(Stream::error, said.ends_with('\n') ? said : said + "\n");
+        }
+        break;
+    default:
+        break;
     }
-    case Ending::fetchFailed:
-        return endWithFailure(out, "Fetch failed:", ending.failure, failed);
-    case Ending::listingFailed:
-        return endWithFailure(out, "Failed to run git branch -vv:", ending.failure, failed);
-    case Ending::confirmationFailed:
-        return endWithFailure(out, "Could not confirm which branches are gone:", ending.failure, failed);
-    case Ending::headUnknown:
-        return endWithFailure(out, "Could not tell which branch is checked out:", ending.failure, failed);
-    case Ending::inputFailed:
-        return endWithFailure(out, "Input failed:", ending.failure, failed);
-    case Ending::invalidSelection:
-        return endWithFailure(out, "Invalid selection:", ending.failure, exitWrongUsage);
-    case Ending::checkFailed:
-        return endWithFailure(out, "Could not check the chosen branches before deleting them:", ending.failure,
-                              failed);
-    case Ending::gitLost:
-        if (!ending.notAttempted.empty()) out(Stream::error, notAttemptedLine(ending.notAttempted));
-        return failed;
-    case Ending::reportFailed:
-        return endWithFailure(out, "Could not check which branches remain:", ending.failure, failed);
-    case Ending::outputFailed:
-        return outputFailed(out, ending.failure);
+    for (const LabelledFailure& labelled : labelledFailures) {
+        if (labelled.kind == ending.kind) return endWithFailure(out, labelled.label, ending.failure, labelled.status);
     }
-    return failed;
+    return exitEnvironmentFailed;
 }
 
 }  // namespace
