@@ -84,3 +84,14 @@ Outcome<Selection> parseSelection(std::string_view input, std::int64_t max) {
     }
     return succeed(numbersOf(ranges));
 }
+
+Outcome<std::vector<std::size_t>> positionsIn(std::size_t size, const std::set<std::int64_t>& numbers) {
+    std::vector<std::size_t> positions;
+    for (const std::int64_t number : numbers) {
+        if (number < 1 || static_cast<std::uint64_t>(number) > size) {
+            return fail<std::vector<std::size_t>>(outsideRange(static_cast<std::int64_t>(size), std::to_string(number)));
+        }
+        positions.push_back(static_cast<std::size_t>(number - 1));
+    }
+    return succeed(std::move(positions));
+}

@@ -84,9 +84,11 @@ Step<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer& out
     if (in.value.empty()) return {{}, endsAs(Ending::cancelled)};
     const Outcome<std::set<std::int64_t>> selected = parseSelection(in.value, static_cast<std::int64_t>(gone.size()));
     if (selected.failure) return {{}, endsAs(Ending::invalidSelection, selected.failure)};
-    Outcome<std::vector<GoneBranch>> chosen = numberedIn(gone, selected.value);
-    if (chosen.failure) return {{}, endsAs(Ending::invalidSelection, chosen.failure)};
-    return {std::move(chosen.value), std::nullopt};
+    const Outcome<std::vector<std::size_t>> positions = positionsIn(gone.size(), selected.value);
+    if (positions.failure) return {{}, endsAs(Ending::invalidSelection, positions.failure)};
+    std::vector<GoneBranch> chosen;
+    for (const std::size_t position : positions.value) chosen.push_back(gone[position]);
+    return {std::move(chosen), std::nullopt};
 }
 
 // The chosen branches that may be deleted, in list order.

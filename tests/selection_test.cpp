@@ -95,17 +95,17 @@ TEST(ParseSelection, NeverHoldsMoreThanMax) {
 
 }  // namespace
 
-TEST(NumberedIn, GivesTheElementsTheNumbersStandForAndFailsBeyondTheList) {
-    const std::vector<std::string> list = {"a", "b", "c"};
-    const std::vector<std::pair<std::set<std::int64_t>, Outcome<std::vector<std::string>>>> cases = {
-        {{1, 3}, succeed(std::vector<std::string>{"a", "c"})},
-        {{}, succeed(std::vector<std::string>{})},
-        {{2, 4}, fail<std::vector<std::string>>(Failure::because("Range outside of 1..3: 4"))},
-        {{0, 1}, fail<std::vector<std::string>>(Failure::because("Range outside of 1..3: 0"))},
+TEST(PositionsIn, GivesThePositionsTheNumbersStandForAndFailsBeyondTheList) {
+    // The last number of a list of three, and the first past it.
+    const std::vector<std::pair<std::set<std::int64_t>, Outcome<std::vector<std::size_t>>>> cases = {
+        {{1, 3}, succeed(std::vector<std::size_t>{0, 2})},
+        {{}, succeed(std::vector<std::size_t>{})},
+        {{2, 4}, fail<std::vector<std::size_t>>(Failure::because("Range outside of 1..3: 4"))},
+        {{0, 1}, fail<std::vector<std::size_t>>(Failure::because("Range outside of 1..3: 0"))},
     };
     for (const auto& [numbers, expected] : cases) {
-        const Outcome<std::vector<std::string>> chosen = numberedIn(list, numbers);
-        EXPECT_EQ(chosen.value, expected.value);
-        EXPECT_EQ(chosen.failure.text(), expected.failure.text());
+        const Outcome<std::vector<std::size_t>> positions = positionsIn(3, numbers);
+        EXPECT_EQ(positions.value, expected.value);
+        EXPECT_EQ(positions.failure.text(), expected.failure.text());
     }
 }
