@@ -55,7 +55,7 @@ Step<Kept> checkChosen(Git& git, const std::vector<GoneBranch>& toDelete) {
     return {std::move(kept), std::nullopt};
 }
 
-Deletions deleteChosen(Git& git, const Writer& out, const Interrupts& interrupts,
+Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>& interrupted,
                        const std::vector<GoneBranch>& toDelete, const Kept& kept, bool force) {
     Deletions deletions;
     const std::vector<std::string> names = namesOf(toDelete);
@@ -63,7 +63,7 @@ Deletions deleteChosen(Git& git, const Writer& out, const Interrupts& interrupts
         const std::string& name = names[index];
         const auto rest = names.begin() + static_cast<std::ptrdiff_t>(index);
         // The Git that was running got the interrupt too; no other starts.
-        if (interrupts.came()) {
+        if (interrupted()) {
             deletions.notAttempted.assign(rest, names.end());
             break;
         }
@@ -82,7 +82,7 @@ Deletions deleteChosen(Git& git, const Writer& out, const Interrupts& interrupts
         }
         if (deletion.refused) deletions.refusedByGit.insert(name);
     }
-    deletions.interrupted = interrupts.came();
+    deletions.interrupted = interrupted();
     return deletions;
 }
 

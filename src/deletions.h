@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,7 +10,6 @@
 #include "console.h"
 #include "ending.h"
 #include "git_interface.h"
-#include "sweep.h"
 
 // Why a chosen branch must not be handed to Git after all.
 struct Keeping {
@@ -34,9 +34,9 @@ struct Deletions {
 };
 
 // Hands each chosen branch to Git in turn, but those kept, which are named
-// at their turn. It stops before the next one after an interrupt, and
-// after a Git whose end was lost.
-Deletions deleteChosen(Git& git, const Writer& out, const Interrupts& interrupts,
+// at their turn. It stops before the next one once `interrupted` says an
+// interrupt came, and after a Git whose end was lost.
+Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>& interrupted,
                        const std::vector<GoneBranch>& toDelete, const Kept& kept, bool force);
 
 // How the run ends after the deletions. Git's refs, not its statuses,

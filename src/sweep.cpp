@@ -144,7 +144,7 @@ Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& in
     // report; until then it ends the run with nothing deleted.
     interrupts.hold();
     if (std::optional<Ending> failed = shown(out, "\nDeleting branches...\n")) return *failed;
-    const Deletions deletions = deleteChosen(git, out, interrupts, toDelete, kept.value, options.force);
+    const Deletions deletions = deleteChosen(git, out, interrupts.came, toDelete, kept.value, options.force);
     if (deletions.lost) {
         Ending lost = endsAs(Ending::gitLost);
         lost.notAttempted = deletions.notAttempted;
