@@ -87,9 +87,11 @@ Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>&
 }
 
 Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kept, const Deletions& deletions) {
-    Ending ending = endsAs(Ending::reported);
+    Ending ending = endsAs(deletions.lost ? Ending::gitLost : Ending::reported);
     ending.notAttempted = deletions.notAttempted;
     ending.interrupted = deletions.interrupted;
+    // After a Git that may still run, nothing can be known.
+    if (deletions.lost) return ending;
     const Outcome<std::vector<std::string>> remaining = git.existingBranches(toDelete);
     if (remaining.failure) {
         ending.kind = Ending::reportFailed;
@@ -97,15 +99,13 @@ Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kep
         return ending;
     }
     const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
-    bool refusalRemains = false;
     for (const GoneBranch& branch : toDelete) {
         const std::string& name = branch.name;
         if (!left.contains(name) && !kept.contains(name)) continue;
         ending.notDeleted.push_back(name);
-        refusalRemains = refusalRemains || deletions.refusedByGit.contains(name);
+        // The tip is about Git's refusals, not about a Git that could not
+        // run or a branch that was kept.
+        if (deletions.refusedByGit.contains(name)) ending.tip = true;
     }
-    // The tip is about Git's refusals, not about a Git that could not run
-    // or a branch that was kept.
-    ending.tip = refusalRemains;
     return ending;
 }

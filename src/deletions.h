@@ -39,9 +39,9 @@ struct Deletions {
 Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>& interrupted,
                        const std::vector<GoneBranch>& toDelete, const Kept& kept, bool force);
 
-// How the run ends after the deletions. Git's refs, not its statuses,
-// decide what is left: a Git may fail after it deleted the branch (its own
-// report could not be written, say), or die before it could tell. A
-// branch that was kept was not handed to Git, so it is named whatever the
-// refs hold.
+// How the run ends after the deletions: where a Git's end was lost, there;
+// otherwise Git's refs, not its statuses, decide what is left: a Git may
+// fail after it deleted the branch (its own report could not be written,
+// say), or die before it could tell. A branch that was kept was not handed
+// to Git, so it is named whatever the refs hold.
 Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kept, const Deletions& deletions);

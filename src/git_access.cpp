@@ -85,20 +85,6 @@ Outcome<std::optional<std::string>> symbolicTarget(const std::string& ref) {
     return succeed(std::optional<std::string>(trimGitPadding(target.value)));
 }
 
-// Those of the local branches `names` that exist, as Git's refs hold them
-// now: the one listing that reads the chosen branches again, before the
-// deletions and after.
-Outcome<std::vector<BranchTip>> localBranches(const std::vector<std::string>& names) {
-    // Every local branch: a pattern per name would make the command line
-    // grow with the names.
-    const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat), std::string(branchRefPrefix)};
-    const Outcome<std::string> listing = runGit(args);
-    if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
-    Outcome<std::vector<BranchTip>> tips = branchTips(names, listing.value);
-    if (tips.failure) return failedGit<std::vector<BranchTip>>(args, tips.failure);
-    return tips;
-}
-
 }  // namespace
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
@@ -151,7 +137,14 @@ Outcome<std::vector<GoneBranch>> GitProcesses::confirmGone(const std::vector<std
 }
 
 Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<std::string>& names) {
-    return localBranches(names);
+    // Every local branch: a pattern per name would make the command line
+    // grow with the names.
+    const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat), std::string(branchRefPrefix)};
+    const Outcome<std::string> listing = runGit(args);
+    if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
+    Outcome<std::vector<BranchTip>> tips = branchTips(names, listing.value);
+    if (tips.failure) return failedGit<std::vector<BranchTip>>(args, tips.failure);
+    return tips;
 }
 
 Outcome<std::string> GitProcesses::currentBranch() {
@@ -180,7 +173,8 @@ BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
 Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<GoneBranch>& chosen) {
     std::vector<std::string> names;
     for (const GoneBranch& branch : chosen) names.push_back(branch.name);
-    const Outcome<std::vector<BranchTip>> listed = localBranches(names);
+    // The listing that read the chosen branches before the deletions.
+    const Outcome<std::vector<BranchTip>> listed = tipsNow(names);
     if (listed.failure) return fail<std::vector<std::string>>(listed.failure);
     std::unordered_set<std::string_view> existing;
     for (const BranchTip& branch : listed.value) existing.insert(branch.name);

@@ -49,7 +49,7 @@ Outcome<Fields<Count>> nextRecord(std::string_view listing, std::size_t& at) {
     return succeed(fields);
 }
 
-// Every record of a listing by its ref, each with the byte it begins at;
+// Every record of a listing by its ref, the first where a ref comes twice;
 // a failure when the listing does not parse whole, or `wellFormed` finds
 // a record that is not.
 template <std::size_t Count, typename Check>

@@ -145,11 +145,6 @@ Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& in
     interrupts.hold();
     if (std::optional<Ending> failed = shown(out, "\nDeleting branches...\n")) return *failed;
     const Deletions deletions = deleteChosen(git, out, interrupts.came, toDelete, kept.value, options.force);
-    if (deletions.lost) {
-        Ending lost = endsAs(Ending::gitLost);
-        lost.notAttempted = deletions.notAttempted;
-        return lost;
-    }
     return report(git, toDelete, kept.value, deletions);
 }
 

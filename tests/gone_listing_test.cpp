@@ -36,6 +36,8 @@ TEST(ParseGoneBranches, FindsTheGoneBranchesOfAListing) {
         "  local        9a8b7c6 Never pushed\n"
         "+ worktree     9a8b7c6 [origin/worktree: gone] Checked out elsewhere\n"
         "+ beef         9a8b7c6 (/elsewhere) [origin/beef: gone] Checked out elsewhere\n"
+        // Read as a line, after its mark, this one would name branch "+".
+        "+ cafe         [origin/cafe: gone] Marked, without the work tree Git names\n"
         "  +            9a8b7c6 [origin/+: gone] Named +\n"
         "\n"
         "  apple        0123abc [origin/apple: gone] First\n";

@@ -2,13 +2,10 @@
 the confirmation waits are not handed to Git, and the checked-out branch
 stays whatever symbolic refs HEAD reaches it through."""
 
-from repository import CHECKED_OUT, GONE, NOTHING, Run, SandboxTest, by_bytes, listing, run_changing, transcript
+from repository import CHECKED_OUT, GONE, NOTHING, SandboxTest, by_bytes, listing, run_changing, transcript
 
 
 class ChangedWhileAsked(SandboxTest):
-    def run_changing(self, arguments, selection: bytes, change) -> tuple[Run, str]:
-        return run_changing(self.box, arguments, selection, change)
-
     def move(self, name: str) -> str:
         """Adds a commit to branch `name`, as another terminal would; gives its short id."""
         tree = self.box.git("rev-parse", f"refs/heads/{name}^{{tree}}").strip()
@@ -43,7 +40,7 @@ class ChangedWhileAsked(SandboxTest):
                     self.box.git("update-ref", "-d", f"refs/heads/{changing}")
                     return "it no longer exists"
 
-                run, said = self.run_changing(arguments, selection, change)
+                run, said = run_changing(self.box, arguments, selection, change)
                 left = [name for name in chosen if name not in deletable]
                 # Git's refusals and the program's line, each at the branch's turn.
                 expected_error = "".join(f"Not deleted: {name} changed since it was listed ({said}).\n"
@@ -65,7 +62,7 @@ class ChangedWhileAsked(SandboxTest):
             self.box.git("update-ref", "refs/heads/merged-a", listed)
 
         git_said = self.box.deleted(["merged-a"])
-        run, _ = self.run_changing((), b"3\n", change)
+        run, _ = run_changing(self.box, (), b"3\n", change)
         self.assertRun(run, transcript(chosen=["merged-a"], git_said=git_said))
         self.assertNotIn("merged-a", self.box.branches())
 
