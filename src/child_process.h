@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,13 @@ struct ChildCommand {
     ChildErrors errors = ChildErrors::inherit;
     // Variables set for the child on top of the inherited environment.
     std::vector<std::pair<std::string, std::string>> environment;
+    // What the child reads on its standard input, the null device where
+    // there is none. It goes through a pipe written while the child's
+    // output is read, so that neither side waits on the other with a full
+    // pipe. A child that ends with 0 before it took all of it failed; what
+    // the pipe held when it ended counts as taken. (The explicit default
+    // spares the commands written without it a missing-initialiser warning.)
+    std::optional<std::string> input = std::nullopt;
 };
 
 // How a child's run ended.
@@ -56,8 +64,10 @@ struct ChildResult {
 // started in. Call it once, before the first `runChild`.
 void prepareChildProcesses();
 
-// Starts the command in the current directory with the null device as its
-// standard input, waits for its end and reports how it went.
+// Starts the command in the current directory, hands it its input, waits
+// for its end and reports how it went. Where there is SIGPIPE, it must be
+// ignored (`prepareConsole` does): a child that stops reading its input
+// would kill the program otherwise.
 ChildResult runChild(const ChildCommand& command);
 
 // The full path of the program `name` on the executable search path. A

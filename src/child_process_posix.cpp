@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,8 +57,8 @@ struct Pipe {
 };
 
 // Both ends are made close-on-exec, so no child inherits them except
-// through the dup2 that puts the write end on its standard output (and
-// error). Other descriptors the program inherited are left as they are: a
+// through the dup2 that puts one end on its standard input, output or
+// error. Other descriptors the program inherited are left as they are: a
 // user who hands one over (`GIT_TRACE=3 twigsweep 3>trace.log`) means it
 // for Git.
 Outcome<Pipe> makePipe() {
@@ -96,6 +97,46 @@ Failure readAll(const Descriptor& source, std::string& sink) {
         if (got.bytes == 0) return {};
         sink.append(buffer.data(), got.bytes);
     }
+}
+
+// Writes `text` to the child's input while reading its output (where
+// `output` is open) into `sink`, then closes the input so that the child
+// sees its end. Both at once: a child that answers as it reads would fill
+// its output pipe while the program waited for room in its input. A child
+// that stopped reading (EPIPE) ends the writing only, and that is the
+// failure returned; any other failure ends both at once.
+Failure feedWhileReading(Descriptor& input, std::string_view text, Descriptor& output, std::string& sink) {
+    std::array<char, 65536> buffer;
+    Failure unfed;
+    if (text.empty()) input.reset();
+    while (input.get() >= 0 || output.get() >= 0) {
+        // poll passes over a closed side's -1.
+        std::array<pollfd, 2> polled{{{output.get(), POLLIN, 0}, {input.get(), POLLOUT, 0}}};
+        if (::poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return systemFailure("poll", errno);
+        }
+        if (polled[0].revents != 0) {
+            const ReadResult got = readSome(output.get(), buffer);
+            if (got.error != 0) return systemFailure("read", got.error);
+            if (got.bytes == 0) output.reset();
+            sink.append(buffer.data(), got.bytes);
+        }
+        if (polled[1].revents == 0) continue;
+        const ssize_t written = ::write(input.get(), text.data(), text.size());
+        if (written > 0) {
+            text.remove_prefix(static_cast<std::size_t>(written));
+            if (text.empty()) input.reset();
+            continue;
+        }
+        // Taking nothing is no progress, and retrying it could go on forever.
+        const int error = written == 0 ? EIO : errno;
+        if (error == EINTR || error == EAGAIN) continue;
+        if (error != EPIPE) return systemFailure("write", error);
+        unfed = systemFailure("write", error);
+        input.reset();
+    }
+    return unfed;
 }
 
 // Waits for the child's end and records how it came.
@@ -229,7 +270,20 @@ std::optional<ProgramFile> programIn(const std::string& directory, std::string_v
 ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     ChildResult result;
     FileActions actions;
-    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    Pipe inputPipe;
+    if (command.input) {
+        Outcome<Pipe> made = makePipe();
+        if (made.failure) return notPrepared(made.failure);
+        inputPipe = std::move(made.value);
+        // Only the program's end: the child's stays blocking, as a program
+        // expects of its standard input.
+        if (::fcntl(inputPipe.writeEnd.get(), F_SETFL, O_NONBLOCK) != 0) {
+            return notPrepared(systemFailure("fcntl", errno));
+        }
+        actions.dup2(inputPipe.readEnd.get(), STDIN_FILENO);
+    } else {
+        actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    }
     if (command.output == ChildOutput::discard) actions.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
     if (command.errors == ChildErrors::discard) actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
     Pipe capturePipe;
@@ -254,12 +308,20 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     capturePipe.writeEnd.reset();
+    inputPipe.readEnd.reset();
     if (spawned != 0) return notStarted(systemFailure(path, spawned));
 
-    const Failure read = capturePipe.readEnd.get() < 0 ? Failure{} : readAll(capturePipe.readEnd, result.output);
-    // After a failed read the child may still be writing; with the read end
-    // closed its writes fail instead of blocking, so the wait can end.
+    Failure read;
+    if (command.input) {
+        read = feedWhileReading(inputPipe.writeEnd, *command.input, capturePipe.readEnd, result.output);
+    } else if (capturePipe.readEnd.get() >= 0) {
+        read = readAll(capturePipe.readEnd, result.output);
+    }
+    // After a failed read the child may still be writing, or reading; with
+    // the pipes closed its writes fail instead of blocking and its reads
+    // end, so the wait can end.
     capturePipe.readEnd.reset();
+    inputPipe.writeEnd.reset();
     waitFor(pid, result);
     return afterRead(read, std::move(result));
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <thread>
 
 #include "child_process.h"
 #include "child_process_platform.h"
@@ -129,8 +130,16 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
         captureWriter = std::move(pipe.value.writeEnd);
         captureReader = std::move(pipe.value.readEnd);
     }
+    Handle inputWriter;
+    Handle inputReader;
+    if (command.input) {
+        Outcome<Pipe> pipe = makePipe();
+        if (pipe.failure) return notPrepared(pipe.failure);
+        inputWriter = std::move(pipe.value.writeEnd);
+        inputReader = std::move(pipe.value.readEnd);
+    }
     // Each a handle of its own, so that the inherited list names each once.
-    Outcome<Handle> input = nullDevice();
+    Outcome<Handle> input = command.input ? inheritableCopy(inputReader.get()) : nullDevice();
     Outcome<Handle> output = command.output == ChildOutput::inherit   ? inheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE))
                              : command.output == ChildOutput::capture ? inheritableCopy(captureWriter.get())
                                                                       : nullDevice();
@@ -138,6 +147,7 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
                             : command.errors == ChildErrors::capture ? inheritableCopy(captureWriter.get())
                                                                      : nullDevice();
     captureWriter.reset();
+    inputReader.reset();
     for (const Outcome<Handle>* handle : {&input, &output, &error}) {
         if (handle->failure) return notPrepared(handle->failure);
     }
@@ -170,14 +180,28 @@ ChildResult runProgram(const std::string& path, const ChildCommand& command) {
     const Handle processHandle(process.hProcess);
     const Handle threadHandle(process.hThread);
     // The child holds its own copies now; with the program's closed, the
-    // pipe ends when the child's do.
+    // pipes end when the child's do.
+    input.value.reset();
     output.value.reset();
     error.value.reset();
 
+    // Written on a thread of its own while this one reads: a child that
+    // answers as it reads would fill its output pipe while the program
+    // waited for room in its input. Closed once written, so that the child
+    // sees the end of its input.
+    Failure fed;
+    std::thread writer;
+    if (command.input) {
+        writer = std::thread([&] {
+            fed = writeAll(inputWriter.get(), *command.input);
+            inputWriter.reset();
+        });
+    }
     const Failure read = captureReader ? readAll(captureReader.get(), result.output) : Failure{};
     // A read that failed leaves a child that may still be writing; with the
     // read end closed its writes fail instead of blocking, so the wait ends.
     captureReader.reset();
+    if (writer.joinable()) writer.join();
     waitForEnd(processHandle.get(), result);
-    return afterRead(read, std::move(result));
+    return afterRead(read ? read : fed, std::move(result));
 }

@@ -1,5 +1,6 @@
 #include "windows_child_end.h"
 
+#include <algorithm>
 #include <array>
 
 #include "windows_handles.h"
@@ -18,6 +19,19 @@ Failure readAll(HANDLE from, std::string& into) {
         // which is no end.
         into.append(buffer.data(), got);
     }
+}
+
+Failure writeAll(HANDLE to, std::string_view text) {
+    // WriteFile takes a DWORD's worth at most.
+    constexpr std::size_t mostAtOnce = 1 << 20;
+    while (!text.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(to, text.data(), static_cast<DWORD>(std::min(text.size(), mostAtOnce)), &written, nullptr)) {
+            return lastSystemFailure("WriteFile");
+        }
+        text.remove_prefix(written);
+    }
+    return {};
 }
 
 void recordExit(DWORD code, ChildResult& result) {

@@ -3,6 +3,7 @@
 // What the Windows runner makes of a child's pipes and exit code.
 
 #include <string>
+#include <string_view>
 
 #include <windows.h>
 
@@ -12,6 +13,12 @@
 // closes its end (a broken pipe, on Windows). Any other failed read is a
 // failure: what was read so far is not all the child said.
 Failure readAll(HANDLE from, std::string& into);
+
+// Writes the whole of `text` to the pipe `to`. A child that ends or
+// closes its input before it took all of it breaks the pipe
+// (ERROR_BROKEN_PIPE, or ERROR_NO_DATA while it closes): a failure, as any
+// other failed write is.
+Failure writeAll(HANDLE to, std::string_view text);
 
 // Records in `result` how a child with exit code `code` ended. Codes from
 // 0xC0000000 are NTSTATUS errors (0xC0000005 an access violation,

@@ -28,7 +28,6 @@ Outcome<Handle> inheritableCopy(HANDLE handle) {
 Outcome<Pipe> makePipe() {
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
-    // Neither end is inheritable: the child gets a copy of the write end.
     if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return fail<Pipe>(lastSystemFailure("CreatePipe"));
     return succeed(Pipe{Handle(readEnd), Handle(writeEnd)});
 }

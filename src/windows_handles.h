@@ -46,9 +46,10 @@ Outcome<Handle> nullDevice();
 // child would write elsewhere than asked.
 Outcome<Handle> inheritableCopy(HANDLE handle);
 
+// Neither end is inheritable: the child is handed a copy of its own end.
 struct Pipe {
-    Handle readEnd;   // the program's, not inherited
-    Handle writeEnd;  // to be copied for the child
+    Handle readEnd;
+    Handle writeEnd;
 };
 
 Outcome<Pipe> makePipe();

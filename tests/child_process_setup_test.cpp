@@ -1,7 +1,8 @@
 // The set-up calls of posix_spawn fail only when the C library cannot get
 // memory for its own records, which no fault from outside reaches on its
-// own, and a wait fails only when a signal or another reaper comes between
-// at the right moment. This file stands in for those calls.
+// own, and a wait or a poll fails only when a signal or another reaper
+// comes between at the right moment, or memory runs out. This file stands
+// in for those calls.
 
 #include "c_library.h"
 #include "child_process.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
@@ -23,6 +27,10 @@ std::string_view failingCall;
 // The next `waitFailures` waits fail with `waitError`.
 int waitError = 0;
 int waitFailures = 0;
+
+// The same for polls.
+int pollError = 0;
+int pollFailures = 0;
 
 }  // namespace
 
@@ -66,6 +74,15 @@ pid_t waitpid(pid_t pid, int* status, int options) {
         return -1;
     }
     return real(__func__, &waitpid)(pid, status, options);
+}
+
+int poll(pollfd* polled, nfds_t count, int timeout) {
+    if (pollFailures > 0) {
+        --pollFailures;
+        errno = pollError;
+        return -1;
+    }
+    return real(__func__, &poll)(polled, count, timeout);
 }
 
 }  // extern "C"
@@ -133,6 +150,31 @@ TEST(ChildWait, RetriesAnInterruptedWaitAndTakesAFailedOneForALostEnd) {
         EXPECT_EQ(result.end, end);
         EXPECT_EQ(result.failure.text(), failure);
         EXPECT_EQ(result.output, "out\n");
+    }
+}
+
+TEST(ChildInput, RetriesAnInterruptedPollAndTakesAFailedOneForAFailedRun) {
+    const std::vector<std::tuple<int, int, ChildEnd, std::string, std::string>> cases = {
+        {EINTR, 3, ChildEnd::exited, "", "given\n"},
+        // Nothing was written: the child saw an empty input and ended well.
+        {ENOMEM, 1, ChildEnd::abnormal, "poll: Cannot allocate memory", ""},
+    };
+    for (const auto& [error, failures, end, failure, copied] : cases) {
+        SCOPED_TRACE(failure);
+        const ScratchFolder folder;
+        folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
+        // It writes nothing to its output, so that it never dies of a
+        // closed pipe, and its own end cannot say more than the poll's.
+        folder.script("bin/child", "cat >copy");
+        pollError = error;
+        pollFailures = failures;
+        const ChildResult result = runChild({{"child"}, ChildOutput::capture, ChildErrors::discard, {}, "given\n"});
+        EXPECT_EQ(pollFailures, 0);
+        pollFailures = 0;
+        EXPECT_EQ(result.end, end);
+        EXPECT_EQ(result.failure.text(), failure);
+        std::ifstream copy(folder.root() / "copy", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), copied);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "child_process_input_cases.h"
 #include "descriptor_probe_path.h"
 #include "scratch_folder.h"
 #include "swapped_descriptor.h"
@@ -8,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <unistd.h>
 
@@ -16,6 +19,19 @@ namespace {
 ChildResult capture(std::vector<std::string> words) {
     return runChild({std::move(words), ChildOutput::capture, ChildErrors::discard, {}});
 }
+
+// Ignores SIGPIPE while it lives, as the program does: a child that stops
+// reading its input would otherwise kill the test, not fail it.
+class IgnoringSigpipe {
+public:
+    IgnoringSigpipe() : previous_(std::signal(SIGPIPE, SIG_IGN)) {}
+    ~IgnoringSigpipe() { std::signal(SIGPIPE, previous_); }
+    IgnoringSigpipe(const IgnoringSigpipe&) = delete;
+    IgnoringSigpipe& operator=(const IgnoringSigpipe&) = delete;
+
+private:
+    void (*previous_)(int);
+};
 
 TEST(ExitStatusText, TurnsHexadecimalFrom65536On) {
     EXPECT_EQ(exitStatusText(1), "exit status 1");
@@ -61,34 +77,98 @@ std::string inheritableDescriptors() {
     return numbers;
 }
 
-TEST(RunChild, GivesTheChildTheNullDeviceAsInputAndOnlyTheDescriptorsItWasHanded) {
+TEST(RunChild, GivesTheChildItsInputOrTheNullDeviceAndOnlyTheDescriptorsItWasHanded) {
     if (std::string_view(descriptorProbePath).empty()) GTEST_SKIP() << "the probe is built for another machine";
     const ScratchFolder folder;
     folder.setSearchPath(folder.absolute("bin"));
     std::filesystem::create_directories(folder.root() / "bin");
     std::filesystem::copy_file(descriptorProbePath, folder.root() / "bin/probe");
-    // Typed input waiting on the program's own standard input must not
-    // reach the child.
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
-    ::close(input[1]);
-    std::optional<SwappedDescriptor> typedInput(std::in_place, STDIN_FILENO, input[0]);
-    ::close(input[0]);
-    // One descriptor handed over the way a shell does (`3>trace.log`), one
-    // of the program's own.
-    const int handedOver = ::open("/dev/null", O_WRONLY);
-    const int own = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const std::string expected = inheritableDescriptors() + "|";
+    const IgnoringSigpipe ignoring;
+    for (const std::optional<std::string>& given : {std::optional<std::string>(), std::optional<std::string>("given\n")}) {
+        SCOPED_TRACE(given.value_or("no input"));
+        // Typed input waiting on the program's own standard input must not
+        // reach the child.
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
+        ::close(input[1]);
+        std::optional<SwappedDescriptor> typedInput(std::in_place, STDIN_FILENO, input[0]);
+        ::close(input[0]);
+        // One descriptor handed over the way a shell does (`3>trace.log`), one
+        // of the program's own.
+        const int handedOver = ::open("/dev/null", O_WRONLY);
+        const int own = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const std::string expected = inheritableDescriptors() + "|" + given.value_or("");
 
-    const ChildResult result = capture({"probe"});
-    typedInput.reset();
-    ::close(own);
-    ::close(handedOver);
-    EXPECT_FALSE(result.failure) << result.failure.text();
-    EXPECT_NE(expected.find(std::to_string(handedOver) + " "), std::string::npos);
-    // The capture pipe itself reaches it only as its 1.
-    EXPECT_EQ(result.output, expected);
+        const ChildResult result = runChild({{"probe"}, ChildOutput::capture, ChildErrors::discard, {}, given});
+        typedInput.reset();
+        ::close(own);
+        ::close(handedOver);
+        EXPECT_FALSE(result.failure) << result.failure.text();
+        EXPECT_NE(expected.find(std::to_string(handedOver) + " "), std::string::npos);
+        // The pipes themselves reach it only as its 0 and 1: with the input's
+        // write end it would wait for ever for the end of its input.
+        EXPECT_EQ(result.output, expected);
+    }
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(RunChildInput, ReachesTheChildWholeWhileItsOutputIsRead) {
+    const ScratchFolder folder;
+    folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
+    // It ends with 9 where its input is no pipe (the null device, say),
+    // keeps a copy of what it read, and answers each part as it comes.
+    folder.script("bin/echo-input", "test -p /dev/stdin || exit 9\ntee copy");
+    const IgnoringSigpipe ignoring;
+    for (const ReadingCase& c : readingCases(largeInput())) {
+        SCOPED_TRACE(c.name);
+        expectEchoed(c, runChild({{"echo-input"}, c.output, ChildErrors::discard, {}, c.input}));
+        const std::string copy = contentsOf(folder.root() / "copy");
+        EXPECT_EQ(copy.size(), c.input.size());
+        EXPECT_TRUE(copy == c.input) << "the child read other bytes than it was given";
+    }
+}
+
+struct UnreadCase {
+    std::string name;
+    std::string script;
+    ChildEnd end;
+    std::string failure;
+    std::size_t outputSize;  // all zero bytes
+};
+
+TEST(RunChildInput, AChildThatLeavesItsInputUnreadFailsUnlessItsOwnFailureSaysMore) {
+    const ScratchFolder folder;
+    folder.setSearchPath(folder.absolute("bin") + ":/usr/bin:/bin");
+    const IgnoringSigpipe ignoring;
+    const std::string killed = "killed by signal " + std::to_string(SIGTERM) + " (" + ::strsignal(SIGTERM) + ")";
+    // Each ends at once, or reads on to the end, whatever the program does;
+    // more input than the pipe holds is left unread, so the program's
+    // writing always meets the end of the reading.
+    const std::vector<UnreadCase> cases = {
+        {"exits with 0 without reading", "exit 0", ChildEnd::abnormal, "write: Broken pipe", 0},
+        {"reads a little, then exits with 0", "head -c 1 >/dev/null", ChildEnd::abnormal, "write: Broken pipe", 0},
+        {"exits with 3 without reading", "exit 3", ChildEnd::exited, "exit status 3", 0},
+        {"is killed without reading", "kill -TERM $$", ChildEnd::abnormal, killed, 0},
+        // Its output is read to its end after its input was refused, or it
+        // would be killed for writing to a closed pipe.
+        {"closes its input, then says more than its output pipe holds", "exec <&-\nhead -c 1000000 /dev/zero",
+         ChildEnd::abnormal, "write: Broken pipe", 1000000},
+    };
+    const std::string input = largeInput();
+    for (const UnreadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.script("bin/unread", c.script);
+        const ChildResult result = runChild({{"unread"}, ChildOutput::capture, ChildErrors::discard, {}, input});
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.failure.text(), c.failure);
+        EXPECT_EQ(result.output.size(), c.outputSize);
+        EXPECT_EQ(result.output.find_first_not_of('\0'), std::string::npos);
+    }
 }
 
 TEST(RunChild, SendsTheChildsErrorsToTheProgramsOwnOrNowhere) {
@@ -130,9 +210,8 @@ TEST(RunChild, PutsBackTheDefaultForSigpipe) {
     // With SIGPIPE ignored, `yes` would end with a status of its own
     // instead of being ended by the signal when `head` stops reading.
     folder.script("bin/pipeline", "exec 3>&1; { yes; echo \"yes: $?\" >&3; } | head -n 1 >/dev/null");
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const IgnoringSigpipe ignoring;
     const ChildResult result = capture({"pipeline"});
-    std::signal(SIGPIPE, previous);
     EXPECT_EQ(result.output, "yes: " + std::to_string(128 + SIGPIPE) + "\n");
 }
 
@@ -152,7 +231,7 @@ TEST(RunChild, HandsOnTheSignalsTheCallerIgnoredOrBlocked) {
     // As under `nohup`, and with SIGUSR1 blocked the way a caller may hand
     // a program a mask.
     const auto previousHangUp = std::signal(SIGHUP, SIG_IGN);
-    const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+    const IgnoringSigpipe ignoring;
     sigset_t blocked;
     sigset_t previousMask;
     sigemptyset(&blocked);
@@ -160,7 +239,6 @@ TEST(RunChild, HandsOnTheSignalsTheCallerIgnoredOrBlocked) {
     ::sigprocmask(SIG_BLOCK, &blocked, &previousMask);
     const ChildResult result = capture({"cat", "/proc/self/status"});
     ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-    std::signal(SIGPIPE, previousPipe);
     std::signal(SIGHUP, previousHangUp);
     ASSERT_FALSE(result.failure) << result.failure.text();
     EXPECT_TRUE(inSignalSet(result.output, "SigIgn", SIGHUP));

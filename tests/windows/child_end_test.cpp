@@ -24,6 +24,10 @@ struct Pipe {
         CloseHandle(writeEnd);
         writeEnd = nullptr;
     }
+    void closeReadEnd() {
+        CloseHandle(readEnd);
+        readEnd = nullptr;
+    }
 };
 
 TEST(ReadAll, ReadsUntilTheWriterCloses) {
@@ -53,6 +57,30 @@ TEST(ReadAll, FailsOnAReadThatIsNoEnd) {
     EXPECT_TRUE(failure);
     EXPECT_TRUE(failure.text().starts_with("ReadFile: ")) << failure.text();
     EXPECT_EQ(read, "kept");
+}
+
+TEST(WriteAll, WritesAllWhileTheReaderTakesIt) {
+    Pipe pipe;
+    // More than one write takes, and many times what the pipe holds.
+    std::string text(3 << 20, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i % 251);
+    std::string read;
+    Failure readFailure;
+    std::thread reader([&] { readFailure = readAll(pipe.readEnd, read); });
+    const Failure failure = writeAll(pipe.writeEnd, text);
+    pipe.closeWriteEnd();
+    reader.join();
+    EXPECT_FALSE(failure) << failure.text();
+    EXPECT_FALSE(readFailure) << readFailure.text();
+    EXPECT_EQ(read.size(), text.size());
+    EXPECT_TRUE(read == text);
+}
+
+TEST(WriteAll, FailsOnceTheReaderIsGone) {
+    Pipe pipe;
+    pipe.closeReadEnd();
+    const Failure failure = writeAll(pipe.writeEnd, "unread");
+    EXPECT_TRUE(failure.text().starts_with("WriteFile: ")) << failure.text();
 }
 
 struct ExitCase {

@@ -1,6 +1,7 @@
-// The Win32 calls that set up a child, read from it and wait for it fail
-// only when the system lacks its own resources, or when a handle went bad
-// at the wrong moment, which no fault from outside reaches on its own.
+// The Win32 calls that set up a child, read from it, write to it and wait
+// for it fail only when the system lacks its own resources, or when a
+// handle went bad at the wrong moment, which no fault from outside reaches
+// on its own.
 // The program calls them through its import table, one pointer per call
 // (`__imp_NAME`); this file defines those pointers, so that every call
 // comes here first and goes on to the real one unless the test means it
@@ -83,6 +84,11 @@ BOOL WINAPI standInReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got,
     return real("ReadFile", &ReadFile)(file, buffer, size, got, overlapped);
 }
 
+BOOL WINAPI standInWriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (fails("WriteFile", ERROR_NO_SYSTEM_RESOURCES)) return FALSE;
+    return real("WriteFile", &WriteFile)(file, buffer, size, written, overlapped);
+}
+
 DWORD WINAPI standInWaitForSingleObject(HANDLE object, DWORD milliseconds) {
     if (fails("WaitForSingleObject", ERROR_INVALID_HANDLE)) return WAIT_FAILED;
     return real("WaitForSingleObject", &WaitForSingleObject)(object, milliseconds);
@@ -106,6 +112,7 @@ decltype(&InitializeProcThreadAttributeList) __imp_InitializeProcThreadAttribute
 decltype(&UpdateProcThreadAttribute) __imp_UpdateProcThreadAttribute = standInUpdateProcThreadAttribute;
 decltype(&CreateProcessW) __imp_CreateProcessW = standInCreateProcessW;
 decltype(&ReadFile) __imp_ReadFile = standInReadFile;
+decltype(&WriteFile) __imp_WriteFile = standInWriteFile;
 decltype(&WaitForSingleObject) __imp_WaitForSingleObject = standInWaitForSingleObject;
 decltype(&GetExitCodeProcess) __imp_GetExitCodeProcess = standInGetExitCodeProcess;
 }
@@ -175,13 +182,19 @@ TEST(ChildWait, AnEndThatCannotBeHadIsLost) {
     }
 }
 
-TEST(ChildRead, AFailedReadIsAChildThatDidNotRunAsItShould) {
+TEST(ChildPipes, AFailedReadOrWriteIsAChildThatDidNotRunAsItShould) {
     // A child that exits with 0: a status of its own would say more.
-    const ChildResult result =
-        runWithFailing("ReadFile", {{"cmd", "/c", "echo out"}, ChildOutput::capture, ChildErrors::discard, {}});
-    EXPECT_EQ(processesStarted, 1);
-    EXPECT_EQ(result.end, ChildEnd::abnormal);
-    EXPECT_TRUE(result.failure.text().starts_with("ReadFile: ")) << result.failure.text();
+    const std::vector<std::pair<std::string_view, ChildCommand>> cases = {
+        {"ReadFile", {{"cmd", "/c", "echo out"}, ChildOutput::capture, ChildErrors::discard, {}}},
+        {"WriteFile", {{"cmd", "/c", "exit 0"}, ChildOutput::capture, ChildErrors::discard, {}, "given"}},
+    };
+    for (const auto& [call, command] : cases) {
+        SCOPED_TRACE(call);
+        const ChildResult result = runWithFailing(call, command);
+        EXPECT_EQ(processesStarted, 1);
+        EXPECT_EQ(result.end, ChildEnd::abnormal);
+        EXPECT_TRUE(result.failure.text().starts_with(std::string(call) + ": ")) << result.failure.text();
+    }
 }
 
 }  // namespace
