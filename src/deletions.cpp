@@ -1,5 +1,6 @@
 #include "deletions.h"
 
+#include "refused_work.h"
 #include "text.h"
 
 namespace {
@@ -86,7 +87,8 @@ Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>&
     return deletions;
 }
 
-Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kept, const Deletions& deletions) {
+Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kept, const Deletions& deletions,
+              const std::string& current, bool force, const std::function<bool()>& interrupted) {
     Ending ending = endsAs(deletions.lost ? Ending::gitLost : Ending::reported);
     ending.notAttempted = deletions.notAttempted;
     ending.interrupted = deletions.interrupted;
@@ -99,13 +101,30 @@ Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kep
         return ending;
     }
     const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
+    std::vector<std::string> refused;
     for (const GoneBranch& branch : toDelete) {
         const std::string& name = branch.name;
         if (!left.contains(name) && !kept.contains(name)) continue;
         ending.notDeleted.push_back(name);
         // The tip is about Git's refusals, not about a Git that could not
         // run or a branch that was kept.
-        if (deletions.refusedByGit.contains(name)) ending.tip = true;
+        if (deletions.refusedByGit.contains(name)) refused.push_back(name);
+    }
+    ending.tip = !refused.empty();
+    // Under --force Git refuses nothing for want of a merge; after an
+    // interrupt the user wants the run over.
+    if (refused.empty() || force || deletions.interrupted) return ending;
+    const Outcome<WorkEvidence> work = git.workOf(refused);
+    // The interrupt stopped its Git too, so a failure is no news, and the
+    // user wants the run over.
+    if (interrupted()) {
+        ending.interrupted = true;
+        return ending;
+    }
+    if (work.failure) {
+        ending.workUnknown = work.failure;
+    } else {
+        ending.whereWorkIs = whereWorkIs(work.value, current);
     }
     return ending;
 }

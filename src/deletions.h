@@ -43,5 +43,9 @@ Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>&
 // otherwise Git's refs, not its statuses, decide what is left: a Git may
 // fail after it deleted the branch (its own report could not be written,
 // say), or die before it could tell. A branch that was kept was not handed
-// to Git, so it is named whatever the refs hold.
-Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kept, const Deletions& deletions);
+// to Git, so it is named whatever the refs hold. Where Git refused
+// branches that remain, and not under `force`, it tells where their work
+// is against the checked-out branch `current` (empty when none is), unless
+// `interrupted` says an interrupt came by its end.
+Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kept, const Deletions& deletions,
+              const std::string& current, bool force, const std::function<bool()>& interrupted);

@@ -25,6 +25,9 @@ std::string reportText(const Ending& ending) {
     std::string report = "\nDone, but these branches could not be deleted:\n";
     for (const std::string& name : ending.notDeleted) report += name + "\n";
     if (ending.tip) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
+    if (ending.whereWorkIs.empty()) return report;
+    report += "\nWhere their work is:\n";
+    for (const std::string& line : ending.whereWorkIs) report += line;
     return report;
 }
 
@@ -66,8 +69,14 @@ int wordsOf(const Writer& out, const Ending& ending) {
         return endWith(out, "Cancelled, nothing was deleted.\n", exitSuccess);
     case Ending::nothingToDelete:
         return endWith(out, "Nothing to delete (current branch will not be deleted).\n", exitSuccess);
-    case Ending::reported:
-        return endWith(out, reportText(ending), exitSuccess);
+    case Ending::reported: {
+        const int status = endWith(out, reportText(ending), exitSuccess);
+        // The report stands as it is without it, and so does its status.
+        if (status == exitSuccess && ending.workUnknown) {
+            endWithFailure(out, "Could not tell where their work is:", ending.workUnknown, status);
+        }
+        return status;
+    }
     case Ending::outsideWorkTree:
         out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
         return exitEnvironmentFailed;

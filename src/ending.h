@@ -42,6 +42,10 @@ struct Ending {
     std::string gitSaid;
     std::vector<std::string> notDeleted;  // the chosen branches still there, in order
     bool tip = false;                     // a branch that Git refused is among them
+    // Where the work of the branches Git refused is, a line for each that
+    // has an explanation; or why that could not be told.
+    std::vector<std::string> whereWorkIs;
+    Failure workUnknown;
     // After the deletions stopped early: the chosen branches never handed
     // to Git, and whether an interrupt stopped them.
     std::vector<std::string> notAttempted;

@@ -8,6 +8,7 @@
 #include "gone_listing.h"
 #include "ref_listing.h"
 #include "text.h"
+#include "work_evidence.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ ChildCommand commandToRead(const std::vector<std::string>& args, ChildOutput out
 // A Git command that talks to the user directly, in the user's language.
 ChildResult runShown(std::vector<std::string> words) {
     return runChild({std::move(words), ChildOutput::inherit, ChildErrors::inherit, {}});
-}
-
-// How a failure of `git ARGS` reads, around what went wrong underneath.
-Failure gitFailure(const std::vector<std::string>& args, const Failure& cause) {
-    return Failure::because("git " + joined(args) + " failed: " + cause.text());
 }
 
 // Git ends every line it prints, so output that stops inside one was cut
@@ -64,9 +60,11 @@ Outcome<std::string> outputOf(const std::vector<std::string>& args, ChildResult 
 }
 
 // A Git command whose output the program reads, Git's errors passing
-// through to the user.
-ChildResult runToRead(const std::vector<std::string>& args) {
-    return runChild(commandToRead(args, ChildOutput::capture, ChildErrors::inherit));
+// through to the user; it reads `input` where there is one.
+ChildResult runToRead(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt) {
+    ChildCommand command = commandToRead(args, ChildOutput::capture, ChildErrors::inherit);
+    command.input = std::move(input);
+    return runChild(command);
 }
 
 // The full name of the ref that the symbolic ref `ref` leads to, at the
@@ -86,6 +84,10 @@ Outcome<std::optional<std::string>> symbolicTarget(const std::string& ref) {
 }
 
 }  // namespace
+
+Failure gitFailure(const std::vector<std::string>& args, const Failure& cause) {
+    return Failure::because("git " + joined(args) + " failed: " + cause.text());
+}
 
 Outcome<std::string> runGit(const std::vector<std::string>& args) {
     return outputOf(args, runToRead(args));
@@ -192,4 +194,12 @@ Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vect
         if (target.value) found.push_back(branch.name);
     }
     return succeed(std::move(found));
+}
+
+Outcome<WorkEvidence> GitProcesses::workOf(const std::vector<std::string>& refused) {
+    return gatherWork(
+        [](const std::vector<std::string>& args, const std::optional<std::string>& input) {
+            return outputOf(args, runToRead(args, input));
+        },
+        refused);
 }

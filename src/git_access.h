@@ -12,6 +12,9 @@
 // that ends inside a line is a failure, whatever Git's status.
 Outcome<std::string> runGit(const std::vector<std::string>& args);
 
+// How a failure of `git ARGS` reads, around what went wrong underneath.
+Failure gitFailure(const std::vector<std::string>& args, const Failure& cause);
+
 // Git as the program uses it: each operation one `git` child process.
 class GitProcesses final : public Git {
 public:
@@ -23,4 +26,5 @@ public:
     Outcome<std::vector<BranchTip>> tipsNow(const std::vector<std::string>& names) override;
     BranchDeletion deleteBranch(const std::string& name, bool force) override;
     Outcome<std::vector<std::string>> existingBranches(const std::vector<GoneBranch>& chosen) override;
+    Outcome<WorkEvidence> workOf(const std::vector<std::string>& refused) override;
 };

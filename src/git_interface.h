@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,38 @@ struct BranchTip {
     std::string tip;       // the id of its commit
     std::string shortTip;  // that id as Git abbreviates it
     CheckedOut checkedOut;
+};
+
+// What Git's history says of the work of a branch that Git refused to
+// delete, against the checked-out commit (HEAD) and the branches it may
+// have been merged into instead. "Changes in" a commit's history means, on
+// patch ids alone: the branch's whole change since its one merge base is
+// that of one commit since then, or each of its commits that the history
+// lacks is the change of one since then, or its whole change is empty.
+struct BranchWork {
+    std::string name;
+    // The commits `git log HEAD..NAME` shows: 0 when its tip is in HEAD's history.
+    std::size_t commitsNotInHead = 0;
+    // Telling whether its changes are in HEAD's history would compare
+    // more of that history than is compared, so nothing is claimed.
+    bool beyondBound = false;
+    bool changesInHead = false;
+    // Its tip, or its changes, are in the upstream's or the default
+    // branch's history, where `WorkEvidence` names one.
+    bool mergedIntoUpstream = false;
+    bool mergedIntoDefault = false;
+};
+
+struct WorkEvidence {
+    // The short name of the checked-out branch's upstream where it exists
+    // and has commits HEAD lacks; empty otherwise.
+    std::string upstream;
+    // The short name of the branch the fetched remote's HEAD leads to
+    // where it exists and is not the upstream; empty otherwise.
+    std::string defaultBranch;
+    // Those of the branches asked about that are local branches of their
+    // own (not symbolic refs), in the same order.
+    std::vector<BranchWork> branches;
 };
 
 // Where Git says the program runs.
@@ -114,6 +147,11 @@ public:
     // ref missing from it. A Git may end with a failure after it deleted a
     // branch, and die before it could say so.
     virtual Outcome<std::vector<std::string>> existingBranches(const std::vector<GoneBranch>& chosen) = 0;
+
+    // Where the work of each of the `refused` branches is, as Git's history
+    // shows it, from a number of Git commands that does not grow with the
+    // branches. Writes nothing into the repository.
+    virtual Outcome<WorkEvidence> workOf(const std::vector<std::string>& refused) = 0;
 
 protected:
     Git() = default;

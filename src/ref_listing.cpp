@@ -120,3 +120,34 @@ Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names
     }
     return succeed(std::move(found));
 }
+
+Outcome<WorkRefs> workRefs(const std::vector<std::string>& names, std::string_view workListing) {
+    enum { ref, object, symref, upstream, remote, head, count };
+    const auto records = recordsByRef<count>(workListing, [](const Fields<count>& record) {
+        return !record[object].empty() && record[ref].starts_with(refsPrefix);
+    });
+    if (records.failure) return fail<WorkRefs>(records.failure);
+    const auto& refs = records.value;
+    WorkRefs found;
+    for (const std::string& name : names) {
+        const auto branch = refs.find(branchRef(name));
+        const bool plain = branch != refs.end() && branch->second[symref].empty();
+        found.tips.push_back(plain ? std::optional<std::string>(branch->second[object]) : std::nullopt);
+    }
+    // `git fetch` prunes the remote of the checked-out branch, or "origin".
+    std::string_view fetched = "origin";
+    for (const auto& [name, record] : refs) {
+        if (record[head] != thisHead) continue;
+        found.upstreamRef = record[upstream];
+        if (const auto target = refs.find(record[upstream]); target != refs.end()) {
+            found.upstreamTip = target->second[object];
+        }
+        if (!record[remote].empty()) fetched = record[remote];
+    }
+    const auto remoteHead = refs.find("refs/remotes/" + std::string(fetched) + "/HEAD");
+    if (remoteHead != refs.end() && !remoteHead->second[symref].empty()) {
+        found.defaultRef = remoteHead->second[symref];
+        found.defaultTip = remoteHead->second[object];
+    }
+    return succeed(std::move(found));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,3 +46,31 @@ inline constexpr std::string_view tipListingFormat =
 // where they are checked out, in the same order. A listing that does not
 // parse whole is a failure.
 Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing);
+
+// The `git for-each-ref` format whose output `workRefs` reads, over the
+// local and the remote-tracking branches: each ref's full name, the id of
+// its object, the ref a symbolic ref's chain ends at, the full name of its
+// upstream, the remote named in its configuration and "*" on this work
+// tree's checked-out branch, each field ended by NUL, as in
+// `refListingFormat`.
+inline constexpr std::string_view workListingFormat =
+    "--format=%(refname)%00%(objectname)%00%(symref)%00%(upstream)%00%(upstream:remotename)%00%(HEAD)%00";
+
+// The refs that tell where a branch's work may have gone.
+struct WorkRefs {
+    // For each of the names asked for, the commit of the local branch of
+    // that name; none where it is missing or a symbolic ref, whose work is
+    // that of the branch it leads to.
+    std::vector<std::optional<std::string>> tips;
+    std::string upstreamRef;  // the checked-out branch's upstream, as configured; empty when none is
+    std::string upstreamTip;  // its commit; empty when it does not exist
+    // The branch that the remote's HEAD leads to, for the remote the fetch
+    // prunes: the checked-out branch's, or "origin"; both empty when that
+    // remote has no HEAD.
+    std::string defaultRef;
+    std::string defaultTip;
+};
+
+// What the work listing says of the branches `names`. A listing that does
+// not parse whole is a failure.
+Outcome<WorkRefs> workRefs(const std::vector<std::string>& names, std::string_view workListing);

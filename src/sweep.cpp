@@ -145,7 +145,7 @@ Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& in
     interrupts.hold();
     if (std::optional<Ending> failed = shown(out, "\nDeleting branches...\n")) return *failed;
     const Deletions deletions = deleteChosen(git, out, interrupts.came, toDelete, kept.value, options.force);
-    return report(git, toDelete, kept.value, deletions);
+    return report(git, toDelete, kept.value, deletions, current, options.force, interrupts.came);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ struct Answers {
     // What Git's refs hold after the deletions; unset: the branches whose
     // deletion went otherwise than `deletions` says by default.
     std::optional<Outcome<Names>> existing;
+    // Where the refused branches' work is; by default every one's tip is
+    // in HEAD's history.
+    Outcome<WorkEvidence> work;
+    bool interruptedWhileTellingWork = false;
 };
 
 // Git as a table: each operation answers from `Answers`, and every call is
@@ -93,6 +97,12 @@ public:
             if (answers_.deletions.contains(name)) left.push_back(name);
         }
         return succeed(left);
+    }
+
+    Outcome<WorkEvidence> workOf(const Names& refused) override {
+        calls.push_back("workOf " + joined(refused));
+        if (answers_.interruptedWhileTellingWork) interrupted = true;
+        return answers_.work;
     }
 
     // The run's interrupts, noted among the calls to Git: they come only
@@ -293,17 +303,23 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
     const BranchDeletion notStarted{false, failed("git branch -d -- a: Resource temporarily unavailable")};
     const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
     const Names deletions = callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"});
+    // And where Git refused branches that remain, where their work is.
+    const auto askingWhereWorkIs = [&](const std::string& refusedNames) {
+        Names calls = deletions;
+        calls.push_back("workOf " + refusedNames);
+        return calls;
+    };
     runCases({
         {"a refusal, which Git explained", [&](Answers& a) { a.deletions = {{"a", refused}}; }, choosingAll, "y\n",
          dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip, "", exitSuccess,
-         deletions},
+         askingWhereWorkIs("a")},
         {"a refusal by a Git that deleted the branch all the same",
          [&](Answers& a) {
              a.deletions = {{"a", refused}, {"b", refused}};
              a.existing = succeed(Names{"b"});
          },
          choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\nb\n" + tip, "",
-         exitSuccess, deletions},
+         exitSuccess, askingWhereWorkIs("b")},
         {"every refusal by a Git that deleted all the same",
          [&](Answers& a) {
              a.deletions = {{"a", refused}};
@@ -327,7 +343,7 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          [&](Answers& a) { a.deletions = {{"a", notStarted}, {"b", refused}}; }, choosingAll, "y\n",
          dialogue + "\nDone, but these branches could not be deleted:\na\nb\n" + tip,
          "Failed to run git branch -d -- a: Resource temporarily unavailable\n", exitSuccess,
-         deletions},
+         askingWhereWorkIs("b")},
         {"a refusal by a Git that deleted it all the same, beside a Git that could not start, gets no tip",
          [&](Answers& a) {
              a.deletions = {{"a", refused}, {"b", {false, failed("git branch -d -- b: Resource temporarily unavailable")}}};
@@ -358,12 +374,109 @@ TEST(Sweep, NamesWhatGitDidNotDelete) {
          exitEnvironmentFailed, deletions},
         {"the report cannot be written", [&](Answers& a) { a.deletions = {{"b", refused}}; }, choosingAll, "y\n",
          dialogue, "Output failed: No space left on device\n", exitEnvironmentFailed,
-         deletions, "could not be deleted"},
+         askingWhereWorkIs("b"), "could not be deleted"},
         {"a Git that said it deleted, but did not", [&](Answers& a) { a.existing = succeed(Names{"b"}); },
          choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\nb\n", "", exitSuccess,
          deletions},
         {"the last line cannot be written", {}, choosingAll, "y\n", dialogue,
          "Output failed: No space left on device\n", exitEnvironmentFailed, deletions, "Done.\n"},
+    });
+}
+
+TEST(Sweep, TellsWhereTheWorkOfEachRefusedBranchIs) {
+    const BranchDeletion refused{true, {}};
+    const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
+    const std::string bothLeft = dialogue + "\nDone, but these branches could not be deleted:\na\nb\n" + tip;
+    const std::string header = "\nWhere their work is:\n";
+    const Names asked = callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b",
+                                   "existingBranches a b", "workOf a b"});
+    // Both refused; `a` as the case says, `b` with one commit of its own.
+    const auto answering = [&](BranchWork a, std::string upstream = "", std::string defaultBranch = "") {
+        return [=](Answers& answers) {
+            answers.deletions = {{"a", refused}, {"b", refused}};
+            answers.work = succeed(WorkEvidence{upstream, defaultBranch, {a, {"b", 1}}});
+        };
+    };
+    const std::string bLine = "  b: 1 commit not in cur: git log cur..b\n";
+    runCases({
+        {"changes in the checked-out branch come first",
+         answering({"a", 2, false, true, true, true}, "origin/cur", "origin/main"), choosingAll, "y\n",
+         bothLeft + header +
+             "  a: its changes are in cur already (a squash or rebase merge), so --force loses none of them.\n" + bLine,
+         "", exitSuccess, asked},
+        {"then the upstream the checked-out branch is behind",
+         answering({"a", 2, false, false, true, true}, "origin/cur", "origin/main"), choosingAll, "y\n",
+         bothLeft + header + "  a: merged into origin/cur, which cur is behind: pull, then run again.\n" + bLine, "",
+         exitSuccess, asked},
+        {"then the remote's default branch",
+         answering({"a", 2, false, false, false, true}, "origin/cur", "origin/main"), choosingAll, "y\n",
+         bothLeft + header + "  a: merged into origin/main: run again from the branch you merge into, up to date.\n" +
+             bLine,
+         "", exitSuccess, asked},
+        {"otherwise its commits are counted",
+         answering({"a", 2, false, false, false, false}, "origin/cur", "origin/main"), choosingAll, "y\n",
+         bothLeft + header + "  a: 2 commits not in cur: git log cur..a\n" + bLine, "", exitSuccess, asked},
+        {"a branch in the checked-out history was refused for another reason",
+         answering({"a", 0, false, false, false, false}), choosingAll, "y\n", bothLeft + header + bLine, "",
+         exitSuccess, asked},
+        {"past the bound nothing is claimed", answering({"a", 2, true, false, true, true}, "origin/cur"), choosingAll,
+         "y\n", bothLeft + header + bLine, "", exitSuccess, asked},
+        {"without a line for any branch there is no heading",
+         [&](Answers& answers) {
+             answers.deletions = {{"a", refused}, {"b", refused}};
+             answers.work = succeed(WorkEvidence{"", "", {{"a", 0}, {"b", 3, true}}});
+         },
+         choosingAll, "y\n", bothLeft, "", exitSuccess, asked},
+        {"a detached HEAD is named HEAD",
+         [&](Answers& answers) {
+             answering({"a", 0})(answers);
+             answers.head = succeed(std::string());
+         },
+         choosingAll, "y\n",
+         unmarkedListing + finalList({"a", "b", "cur"}) + confirm + "\nDeleting branches...\n" +
+             "\nDone, but these branches could not be deleted:\na\nb\n" + tip + header +
+             "  b: 1 commit not in HEAD: git log HEAD..b\n",
+         "", exitSuccess,
+         callsThen({"tipsNow a b cur", "hold interrupts", "delete -d a", "delete -d b", "delete -d cur",
+                    "existingBranches a b cur", "workOf a b"})},
+        {"a name a shell would read otherwise is quoted in the command",
+         [&](Answers& answers) {
+             answers.deletions = {{"a", refused}};
+             answers.work = succeed(WorkEvidence{"", "", {{"x;$(rm -rf ~)'s", 1}}});
+         },
+         choosingAll, "y\n",
+         dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip + header +
+             "  x;$(rm -rf ~)'s: 1 commit not in cur: git log 'cur..x;$(rm -rf ~)'\\''s'\n",
+         "", exitSuccess, callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b",
+                                     "existingBranches a b", "workOf a"})},
+        {"a failure leaves the report and its status as they are",
+         [&](Answers& answers) {
+             answers.deletions = {{"a", refused}, {"b", refused}};
+             answers.work = fail<WorkEvidence>(failed("git patch-id --stable failed: exit status 128"));
+         },
+         choosingAll, "y\n", bothLeft,
+         "Could not tell where their work is: git patch-id --stable failed: exit status 128\n", exitSuccess, asked},
+        {"under --force nothing is asked",
+         [&](Answers& answers) { answers.deletions = {{"a", refused}, {"b", refused}}; }, forcingAll, "y\n",
+         listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n" +
+             "\nDone, but these branches could not be deleted:\na\nb\n" + tip,
+         "", exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -D a", "delete -D b", "existingBranches a b"})},
+        {"an interrupt while it is told leaves it out and ends the run as interrupted",
+         [&](Answers& answers) {
+             answering({"a", 2})(answers);
+             answers.work = fail<WorkEvidence>(failed("git rev-list --parents --stdin failed: killed by signal 2"));
+             answers.interruptedWhileTellingWork = true;
+         },
+         choosingAll, "y\n", bothLeft, "Interrupted.\n", exitInterrupted, asked},
+        {"after an interrupt nothing is asked",
+         [&](Answers& answers) {
+             answers.deletions = {{"a", refused}};
+             answers.interruptedWhileDeleting = "a";
+         },
+         choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip,
+         "Interrupted. Not attempted: b\n", exitInterrupted,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b"})},
     });
 }
 
@@ -392,7 +505,7 @@ TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
              a.deletions = {{"b", {true, {}}}};
          },
          choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\nb\n" + tip, movedA,
-         exitSuccess, callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
+         exitSuccess, callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b", "workOf b"})},
         // Git refuses to delete a branch checked out, but not an alias of
         // one, which would leave that work tree's HEAD leading nowhere.
         {"a branch checked out by then is named and kept",
