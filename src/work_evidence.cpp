@@ -11,14 +11,9 @@
 
 namespace {
 
-Outcome<std::string> read(const GitReader& git, const std::vector<std::string>& args,
-                          const std::optional<std::string>& input = std::nullopt) {
-    return git(args, input);
-}
-
 Outcome<CommitGraph> graphOf(const GitReader& git, const std::vector<std::string>& args,
                              const std::optional<std::string>& input = std::nullopt) {
-    const Outcome<std::string> listed = read(git, args, input);
+    const Outcome<std::string> listed = git(args, input);
     if (listed.failure) return fail<CommitGraph>(listed.failure);
     Outcome<CommitGraph> graph = CommitGraph::parse(listed.value);
     if (graph.failure) return fail<CommitGraph>(gitFailure(args, graph.failure));
@@ -211,13 +206,13 @@ std::string shortName(const std::string& ref) {
 Outcome<WorkEvidence> gatherWork(const GitReader& git, const std::vector<std::string>& refused) {
     const std::vector<std::string> listingArgs{"for-each-ref", std::string(workListingFormat), "refs/heads/",
                                                "refs/remotes/"};
-    const Outcome<std::string> listing = read(git, listingArgs);
+    const Outcome<std::string> listing = git(listingArgs, std::nullopt);
     if (listing.failure) return fail<WorkEvidence>(listing.failure);
     const Outcome<WorkRefs> refs = workRefs(refused, listing.value);
     if (refs.failure) return fail<WorkEvidence>(gitFailure(listingArgs, refs.failure));
     // A branch or tag named "HEAD" would make Git warn at each use of it.
     const std::vector<std::string> headArgs{"-c", "core.warnAmbiguousRefs=false", "rev-parse", "--verify", "HEAD^{commit}"};
-    const Outcome<std::string> head = read(git, headArgs);
+    const Outcome<std::string> head = git(headArgs, std::nullopt);
     if (head.failure) return fail<WorkEvidence>(head.failure);
 
     History current;
@@ -261,10 +256,10 @@ Outcome<WorkEvidence> gatherWork(const GitReader& git, const std::vector<std::st
             // for one; as the patch ids of plumbing, whatever the user's
             // diff settings.
             const std::vector<std::string> diffArgs{"diff-tree", "--stdin", "-p", "--binary", "--always", "--no-renames"};
-            const Outcome<std::string> diffs = read(git, diffArgs, diffTreeInput(changes));
+            const Outcome<std::string> diffs = git(diffArgs, diffTreeInput(changes));
             if (diffs.failure) return fail<WorkEvidence>(diffs.failure);
             const std::vector<std::string> patchIdArgs{"patch-id", "--stable"};
-            const Outcome<std::string> patchIds = read(git, patchIdArgs, diffs.value);
+            const Outcome<std::string> patchIds = git(patchIdArgs, diffs.value);
             if (patchIds.failure) return fail<WorkEvidence>(patchIds.failure);
             const Outcome<std::vector<ChangeId>> ids = changeIds(changes, diffs.value, patchIds.value);
             if (ids.failure) return fail<WorkEvidence>(gitFailure(patchIdArgs, ids.failure));
