@@ -34,7 +34,11 @@ Outcome<std::vector<ChangeId>> changeIds(const std::vector<Change>& changes, std
             continue;
         }
         if (shown == 0) return fail<std::vector<ChangeId>>(unexpected("git diff-tree showed a change before any", line));
-        ids[shown - 1].empty = false;
+        ChangeId& id = ids[shown - 1];
+        id.empty = false;
+        if (line.starts_with("index ")) continue;
+        // A hunk's place is no part of its change; where hunks part is.
+        id.exactly.append(line.starts_with("@@ ") ? std::string_view("@@") : line).push_back('\n');
     }
     if (shown != changes.size()) {
         return fail<std::vector<ChangeId>>(Failure::because("git diff-tree showed " + std::to_string(shown) + " of " +

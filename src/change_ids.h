@@ -16,10 +16,15 @@ struct Change {
 // What `git diff-tree --stdin` reads to show the `changes`, one line each.
 std::string diffTreeInput(const std::vector<Change>& changes);
 
-// What a change came to: nothing at all, or the patch id Git gives it.
+// What a change came to: nothing at all, or the patch id Git gives it and
+// the change itself as shown, but for what depends on where it applies
+// (the blobs' ids, the hunks' line numbers). Git's patch ids pass over
+// white space, which matters to a file's readers (indentation that is
+// code, line ends): two changes are the same only where both agree.
 struct ChangeId {
     bool empty = false;
     std::string patchId;
+    std::string exactly;
 };
 
 // What each of the `changes` came to, in the same order, read from what

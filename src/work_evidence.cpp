@@ -182,7 +182,8 @@ void compareChanges(History& history, const ChangesToCompare& asked, const std::
             const auto found = byPatch.find(change.patchId);
             if (found == byPatch.end()) return false;
             for (const std::size_t commit : found->second) {
-                if (!ancestry.reaches(*against.mergeBase, commit)) return true;
+                const bool same = ids[asked.ofCommit(history.window.idOf(commit))].exactly == change.exactly;
+                if (same && !ancestry.reaches(*against.mergeBase, commit)) return true;
             }
             return false;
         };

@@ -186,8 +186,9 @@ private:
         std::string_view commit;
         for (const std::string_view line : split(input, '\n')) {
             if (line.starts_with('+')) {
+                // Git's patch ids pass over white space.
                 std::string token(line.substr(1));
-                std::replace(token.begin(), token.end(), ' ', '_');
+                token.erase(std::remove(token.begin(), token.end(), ' '), token.end());
                 text += "patch:" + token + " " + std::string(commit) + "\n";
             } else if (!line.starts_with("diff")) {
                 commit = line;
@@ -290,6 +291,14 @@ TEST(GatherWork, FindsSquashAndRebaseMergesOnPatchIdsAlone) {
              goneBranch(git, "b", "b3");
          },
          {"b"}, "upstream= default=; b:3"},
+        {"a squash that differs in white space alone",
+         [](StandInGit& git) {
+             git.line("b", 2, "base");
+             git.commit("squashed", {"base"}, "b1  b2");
+             checkedOutMain(git, "squashed");
+             goneBranch(git, "b", "b2");
+         },
+         {"b"}, "upstream= default=; b:2"},
         {"a squash whose conflict was resolved otherwise",
          [](StandInGit& git) {
              git.line("b", 2, "base");

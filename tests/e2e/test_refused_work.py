@@ -248,6 +248,17 @@ class FromTheCheckedOutBranch(WorkTest):
         gone(box, "resolved")
         return ["resolved"], [not_in("resolved", "main", 1)], []
 
+    def squashed_with_other_white_space(self, box):
+        # Git's patch ids pass over white space and line ends, which may be
+        # code (a Python block's indentation) or a file's format: the
+        # squash that changed them is not the branch's change.
+        for name, theirs, ours in [("indented", "if x:\n    y\n", "if x:\n  y\n"),
+                                   ("crlf", "a\r\n", "a\n")]:
+            topic(box, name, {name: theirs})
+            commit(box, f"{name}, squashed otherwise", {name: ours})
+        gone(box, "crlf", "indented")
+        return ["crlf", "indented"], [not_in("crlf", "main", 1), not_in("indented", "main", 1)], []
+
     def redoes_what_main_undid_before_it_began(self, box):
         # main's own copy of the change lies before the branch's merge base,
         # so it does not count; another branch's older base must not make
@@ -278,7 +289,8 @@ class FromTheCheckedOutBranch(WorkTest):
     def test_each_branch_is_told_where_its_work_is(self):
         cases = [self.squash_then_more, self.rebased, self.picked_in_part,
                  self.every_commit_picked_but_a_merge_among_them, self.changed_after_its_squash,
-                 self.squashed_through_a_conflict, self.redoes_what_main_undid_before_it_began,
+                 self.squashed_through_a_conflict, self.squashed_with_other_white_space,
+                 self.redoes_what_main_undid_before_it_began,
                  self.only_empty_commits, self.several_each_at_its_turn]
         for build in cases:
             with self.subTest(build.__name__):
