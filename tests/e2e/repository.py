@@ -312,21 +312,45 @@ CONFIRM = "Really delete? (y/N): "
 CANCELLED = "Cancelled, nothing was deleted.\n"
 NOTHING = "Nothing to delete (current branch will not be deleted).\n"
 TIP = "Tip: without --force, Git only deletes branches it considers safe.\n"
+WHERE_WORK_IS = "\nWhere their work is:\n"
 
 
 def final_list(names) -> str:
     return "\nThe following branches will be deleted:\n" + "".join(f"  - {name}\n" for name in names) + "\n"
 
 
+def changes_in(name: str, current: str = CHECKED_OUT) -> str:
+    """The line of "Where their work is:" for a refused branch whose
+    changes the checked-out branch `current` holds already."""
+    return (f"  {name}: its changes are in {current} already (a squash or rebase merge), "
+            "so --force loses none of them.\n")
+
+
+def commits_not_in(name: str, count: int, current: str = CHECKED_OUT) -> str:
+    """The line of "Where their work is:" for a refused branch with `count`
+    commits that the checked-out branch `current` lacks, both names such
+    as a shell reads as they stand (the program quotes others)."""
+    return (f"  {name}: {count} {'commit' if count == 1 else 'commits'} not in {current}: "
+            f"git log {current}..{name}\n")
+
+
+# The standard clone's unmerged branch holds one empty commit: nothing of
+# its work is missing from the checked-out branch.
+UNMERGED_WORK = (changes_in("unmerged"),)
+
+
 def transcript(gone=tuple(GONE), current=CHECKED_OUT, *, asked=True, chosen=(), git_said="", refused=(),
-               tip=True, report=None) -> str:
+               tip=True, work=(), report=None) -> str:
     """A whole dialogue that ends in deletions, as the program prints it: the
     list, the selection prompt (unless `asked` is false, as under --all), the
     final list of the `chosen` branches, the confirmation, what Git said while
     deleting, and the report naming the `refused` branches, with the tip
-    unless `tip` is false; or `report` in its place where it is given."""
+    unless `tip` is false, then "Where their work is:" with the lines `work`
+    where there are any; or `report` in its place where it is given."""
     if report is None:
         report = ("\nDone, but these branches could not be deleted:\n" + "".join(f"{name}\n" for name in refused)
                   + (TIP if tip else "") if refused else "Done.\n")
+        if work:
+            report += WHERE_WORK_IS + "".join(work)
     return (listing(gone, current) + (ASK if asked else "") + final_list(chosen) + CONFIRM
             + "\nDeleting branches...\n" + git_said + report)

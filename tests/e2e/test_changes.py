@@ -2,7 +2,8 @@
 the confirmation waits are not handed to Git, and the checked-out branch
 stays whatever symbolic refs HEAD reaches it through."""
 
-from repository import CHECKED_OUT, GONE, NOTHING, SandboxTest, by_bytes, listing, run_changing, transcript
+from repository import (CHECKED_OUT, GONE, NOTHING, UNMERGED_WORK, SandboxTest, by_bytes, listing, run_changing,
+                        transcript)
 
 
 class ChangedWhileAsked(SandboxTest):
@@ -45,8 +46,11 @@ class ChangedWhileAsked(SandboxTest):
                 # Git's refusals and the program's line, each at the branch's turn.
                 expected_error = "".join(f"Not deleted: {name} changed since it was listed ({said}).\n"
                                          if name == changing else refusals[name] for name in left)
+                # Where the work is, for the one branch Git can refuse; a
+                # branch kept for its change is no refusal of Git's.
+                work = UNMERGED_WORK if "unmerged" in refusals else ()
                 self.assertRun(run, transcript(asked=bool(selection), chosen=chosen, git_said=git_said, refused=left,
-                                               tip=bool(refusals)), expected_error)
+                                               tip=bool(refusals), work=work), expected_error)
                 kept = [name for name in before if name not in deletable and (how == "moves" or name != changing)]
                 self.assertEqual(self.box.branches(), kept)
                 if how == "moves":

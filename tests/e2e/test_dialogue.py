@@ -2,7 +2,7 @@
 
 import unittest
 
-from repository import (ASK, CANCELLED, CONFIRM, GONE, NOTHING, SandboxTest, final_list, listing,
+from repository import (ASK, CANCELLED, CONFIRM, GONE, NOTHING, UNMERGED_WORK, SandboxTest, final_list, listing,
                         transcript)
 
 ALL_BRANCHES = ["Upper", "current-gone", "live", "local-only", "main", "merged-a", "merged-b", "unmerged"]
@@ -31,7 +31,8 @@ class Selection(DialogueTest):
                 self.assertRemaining(names)
 
     def test_all_selects_every_branch_but_the_checked_out_one(self):
-        expected = transcript(chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED), refused=["unmerged"])
+        expected = transcript(chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED), refused=["unmerged"],
+                              work=UNMERGED_WORK)
         self.assertRun(self.box.run(stdin=b"ALL\ny\n"), expected, self.box.refusal("unmerged"))
         self.assertRemaining(MERGED)
 
@@ -88,7 +89,7 @@ class Confirmation(DialogueTest):
 class AllOption(DialogueTest):
     def test_asks_no_selection_but_still_confirms(self):
         expected = transcript(asked=False, chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED),
-                              refused=["unmerged"])
+                              refused=["unmerged"], work=UNMERGED_WORK)
         self.assertRun(self.box.run("--all", stdin=b"y\n"), expected, self.box.refusal("unmerged"))
         self.assertRemaining(MERGED)
 
@@ -114,14 +115,16 @@ class AllOption(DialogueTest):
 class Deletion(DialogueTest):
     def test_an_unmerged_branch_is_refused_and_the_others_still_go(self):
         merged = ["Upper", "merged-a"]
-        expected = transcript(chosen=merged + ["unmerged"], git_said=self.box.deleted(merged), refused=["unmerged"])
+        expected = transcript(chosen=merged + ["unmerged"], git_said=self.box.deleted(merged), refused=["unmerged"],
+                              work=UNMERGED_WORK)
         self.assertRun(self.box.run(stdin=b"5,1,3\ny\n"), expected, self.box.refusal("unmerged"))
         self.assertRemaining(merged)
 
     def test_the_program_and_git_speak_in_the_order_things_happen(self):
         merged = ["Upper", "merged-a"]
         expected = transcript(chosen=merged + ["unmerged"],
-                              git_said=self.box.deleted(merged) + self.box.refusal("unmerged"), refused=["unmerged"])
+                              git_said=self.box.deleted(merged) + self.box.refusal("unmerged"), refused=["unmerged"],
+                              work=UNMERGED_WORK)
         self.assertRun(self.box.run(stdin=b"1,3,5\ny\n", merge_error=True), expected)
 
     def test_a_name_that_begins_with_a_dash_is_deleted_as_a_branch(self):

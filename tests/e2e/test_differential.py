@@ -4,7 +4,8 @@ Each seed makes a remote and a clone with a few dozen branches in every state
 a branch can be in, under names that are hard to read back exactly. Git's
 `%(upstream:track)` says which are gone; `--show` must list exactly those
 (less the ones checked out in another work tree), and `--all` must delete
-exactly what `git branch -d` accepts and name the rest.
+exactly what `git branch -d` accepts and name the rest, and where the
+work of each of those is, as Git's own commands tell it.
 """
 
 import random
@@ -13,7 +14,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import Sandbox, by_bytes, listing, require_program, set_upstreams, start_clone, transcript
+from repository import (Sandbox, by_bytes, changes_in, listing, require_program, set_upstreams, start_clone,
+                        transcript)
 
 SEEDS = [1, 2, 3, 4]
 BRANCHES_PER_SEED = 36
@@ -117,6 +119,28 @@ class Differential(unittest.TestCase):
         shutil.rmtree(copy)
         return accepted
 
+    def gits_own_work(self, box: Sandbox, current: str, refused: list[str]) -> list[str]:
+        """The lines of "Where their work is:" for the `refused` branches, from
+        Git's own commands: none for a branch whose tip is in the checked-out
+        branch's history, and for one whose whole change since their merge
+        base is empty, the line that says its changes are there already."""
+        # Every commit of these states has one tree, so no branch changes a
+        # file; an upstream of the checked-out branch or a remote HEAD would
+        # bring lines of other kinds, and the states have neither.
+        listed = box.git("for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads/")
+        upstreams = dict(record.split("\0") for record in listed.split("\n") if record)
+        for ref in [upstreams[f"refs/heads/{current}"], "refs/remotes/origin/HEAD"]:
+            self.assertFalse(box.git_succeeds("rev-parse", "--verify", "--quiet", ref), f"{ref} exists")
+        lines = []
+        for name in refused:
+            if box.git_succeeds("merge-base", "--is-ancestor", f"refs/heads/{name}", f"refs/heads/{current}"):
+                continue
+            base = box.git("merge-base", f"refs/heads/{current}", f"refs/heads/{name}").strip()
+            self.assertTrue(box.git_succeeds("diff", "--quiet", base, f"refs/heads/{name}"),
+                            f"{name} changes files, which no generated state does")
+            lines.append(changes_in(name, current))
+        return lines
+
     def test_lists_and_deletes_exactly_what_git_says(self):
         for seed in SEEDS:
             with self.subTest(seed=seed):
@@ -132,9 +156,11 @@ class Differential(unittest.TestCase):
                 self.assertTrue(accepted and refused, "each seed should give both outcomes")
                 before = box.branches()
                 git_said = box.deleted([name for name in to_delete if name in accepted])
+                work = self.gits_own_work(box, current, refused)
+                self.assertTrue(work, "each seed should have refused work to tell of")
                 run = box.run("--all", stdin=b"y\n")
                 self.assertEqual(run.output, transcript(expected_gone, current, asked=False, chosen=to_delete,
-                                                        git_said=git_said, refused=refused))
+                                                        git_said=git_said, refused=refused, work=work))
                 self.assertEqual(run.status, 0)
                 self.assertEqual(box.branches(), [name for name in before if name not in accepted])
 

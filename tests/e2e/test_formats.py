@@ -7,7 +7,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import CHECKED_OUT, SandboxTest, base_environment, listing, transcript
+from repository import CHECKED_OUT, UNMERGED_WORK, SandboxTest, base_environment, changes_in, listing, transcript
 
 MERGED = ["Upper", "merged-a", "merged-b"]
 
@@ -35,7 +35,7 @@ class WholeDialogue:
         self.check_format()
         self.assertRun(self.box.run("--show"), listing())
         expected = transcript(asked=False, chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED),
-                              refused=["unmerged"])
+                              refused=["unmerged"], work=UNMERGED_WORK)
         self.assertRun(self.box.run("--all", stdin=b"y\n"), expected, self.box.refusal("unmerged"))
         self.assertEqual(self.box.branches(), [CHECKED_OUT, "live", "local-only", "main", "unmerged"])
 
@@ -67,7 +67,8 @@ class LinkedWorktree(SandboxTest):
         gone = ["Upper", "merged-a", "merged-b", "unmerged"]
         self.assertRun(self.box.run("--show", cwd=linked), listing(gone, current="merged-a"))
         expected = transcript(gone, "merged-a", asked=False, chosen=["Upper", "merged-b", "unmerged"],
-                              git_said=self.box.deleted(["Upper", "merged-b"]), refused=["unmerged"])
+                              git_said=self.box.deleted(["Upper", "merged-b"]), refused=["unmerged"],
+                              work=[changes_in("unmerged", "merged-a")])
         refusal = self.box.refusal("unmerged")
         self.assertRun(self.box.run("--all", stdin=b"y\n", cwd=linked), expected, refusal)
         self.assertEqual(self.box.branches(), [CHECKED_OUT, "live", "local-only", "main", "merged-a", "unmerged"])

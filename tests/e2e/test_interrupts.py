@@ -1,14 +1,15 @@
 """An interrupt during the deletions: the Git that runs gets it too and is
 waited for, no other Git starts, and the report still names what is left;
-the run then ends as the interrupt ends a program. Before the confirmation
-an interrupt ends the run at once, with nothing deleted."""
+the run then ends as the interrupt ends a program, without telling where
+the work of a refused branch is. Before the confirmation an interrupt ends
+the run at once, with nothing deleted."""
 
 import os
 import signal
 import subprocess
 import unittest
 
-from repository import CONFIRM, EMULATOR, SandboxTest, final_list, listing, program
+from repository import CONFIRM, EMULATOR, GONE, SandboxTest, final_list, listing, program, transcript
 
 CHOSEN = ["Upper", "merged-a", "merged-b", "unmerged"]
 # What the stand-in Git says when it has started, on the program's output.
@@ -17,11 +18,13 @@ ASKED = listing() + final_list(CHOSEN) + CONFIRM
 
 
 class Interrupted(SandboxTest):
-    def start(self, environment: dict, preexec=None) -> subprocess.Popen:
-        """The program under --all --force in a process group of its own,
-        as a shell starts a job, so that a signal to the group reaches it
-        and its Git alike, and none other; y is its answer."""
-        process = subprocess.Popen(program("--all", "--force"), cwd=self.box.work, env=environment,
+    def start(self, environment: dict, preexec=None, force=True) -> subprocess.Popen:
+        """The program under --all (and --force unless `force` is false) in
+        a process group of its own, as a shell starts a job, so that a
+        signal to the group reaches it and its Git alike, and none other; y
+        is its answer."""
+        arguments = ("--all", "--force") if force else ("--all",)
+        process = subprocess.Popen(program(*arguments), cwd=self.box.work, env=environment,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    process_group=0, preexec_fn=preexec)
         self.addCleanup(self.end_group, process)
@@ -38,10 +41,10 @@ class Interrupted(SandboxTest):
             pass
         process.communicate()
 
-    def git_stopping_at(self, name: str, then: str) -> dict:
-        """A Git that, asked to delete `name`, says STARTED and then runs the
-        shell code `then`."""
-        return self.box.wrapped_git(f'"branch -D -- {name}"', f'printf "{STARTED.strip()}\\n"; {then}')
+    def git_stopping_at(self, name: str, then: str, flag: str = "-D") -> dict:
+        """A Git that, asked to delete `name` (with `flag`), says STARTED and
+        then runs the shell code `then`."""
+        return self.box.wrapped_git(f'"branch {flag} -- {name}"', f'printf "{STARTED.strip()}\\n"; {then}')
 
     def gate(self) -> str:
         """A pipe that the stand-in Git waits at (`read line < PIPE`) until
@@ -83,6 +86,28 @@ class Interrupted(SandboxTest):
                                          "Interrupted. Not attempted: unmerged\n")
         self.assertEqual(process.returncode, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "merged-b", "unmerged"])
+
+    def test_after_an_interrupt_the_report_does_not_tell_where_refused_work_is(self):
+        # Without --force: Git refuses unmerged, then the interrupt stops
+        # the deletion after it. The report and its tip stand; the user
+        # wants the run over, so where the work is is not looked for.
+        environment = self.git_stopping_at("zz-last", "exec sleep 600", flag="-d")
+        self.box.add_gone_branch("zz-last")
+        gone = [*GONE, "zz-last"]
+        chosen = [name for name in gone if name != "current-gone"]
+        git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
+        refusal = self.box.refusal("unmerged")
+        process = self.start(environment, force=False)
+        shown = self.shown_until_started(process)
+        os.killpg(process.pid, signal.SIGINT)
+        output, error = process.communicate(timeout=60)
+        self.assertEqual(shown + output.decode(), transcript(gone, asked=False, chosen=chosen,
+                                                             git_said=git_said + STARTED,
+                                                             refused=["unmerged", "zz-last"]))
+        self.assertEqual(error.decode(), refusal + "Failed to run git branch -d -- zz-last: killed by signal 2 "
+                                                   "(Interrupt)\nInterrupted.\n")
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged", "zz-last"])
 
     def test_a_termination_while_git_deletes_lets_that_git_finish(self):
         # Sent to the program alone: its Git goes on, deletes merged-b, and

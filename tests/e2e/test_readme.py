@@ -67,7 +67,10 @@ class ShownSessions(unittest.TestCase):
         for name in ["experiment", "feature/login", "fix/typo"]:
             box.git("branch", name)
         box.git("checkout", "--quiet", "experiment")
-        box.git("commit", "--quiet", "--allow-empty", "-m", "an idea that went nowhere")
+        # A change of its own, which the sessions then say where to find.
+        (box.work / "idea.txt").write_text("an idea\n")
+        box.git("add", "idea.txt")
+        box.git("commit", "--quiet", "-m", "an idea that went nowhere")
         box.git("checkout", "--quiet", "fix/typo")
         box.git("push", "--quiet", "-u", "origin", "experiment", "feature/login", "fix/typo")
         # Merged or dropped on the remote, by someone else.

@@ -11,7 +11,8 @@ import sys
 import time
 import unittest
 
-from repository import ASK, CHECKED_OUT, EMULATOR, GONE, SandboxTest, listing, program, set_upstreams, transcript
+from repository import (ASK, CHECKED_OUT, EMULATOR, GONE, UNMERGED_WORK, SandboxTest, listing, program, set_upstreams,
+                        transcript)
 
 MERGED = ["Upper", "merged-a", "merged-b"]
 
@@ -26,7 +27,7 @@ class Signals(SandboxTest):
         # Each deletion receives SIGHUP as it starts, as in a closed terminal under nohup.
         environment = self.box.wrapped_git('"branch -d -- "*', "kill -HUP $$")
         expected = transcript(asked=False, chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED),
-                              refused=["unmerged"])
+                              refused=["unmerged"], work=UNMERGED_WORK)
         run = self.box.run("--all", stdin=b"y\n", launcher=("nohup",), environment=environment)
         self.assertEqual(run.output, expected)
         self.assertEqual(run.status, 0)
@@ -77,7 +78,7 @@ class Signals(SandboxTest):
         ignoring = (sys.executable, "-c", "import os, signal, sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); "
                                           "os.execvp(sys.argv[1], sys.argv[1:])")
         expected = transcript(asked=False, chosen=MERGED + ["unmerged"], git_said=self.box.deleted(MERGED),
-                              refused=["unmerged"])
+                              refused=["unmerged"], work=UNMERGED_WORK)
         refusal = self.box.refusal("unmerged")
         self.assertRun(self.box.run("--all", stdin=b"y\n", launcher=ignoring), expected, refusal)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
