@@ -6,7 +6,10 @@ Whatever fails, a run must keep to these rules:
   (a) no branch is deleted that was not chosen;
   (b) status 0 only when every line of the report is true: the list is the
       gone branches, "Done." means every branch of the final list is gone,
-      a branch named as not deleted is still there, a cancel deleted nothing;
+      a branch named as not deleted is still there, a line of "Where their
+      work is:" is the clean run's line for such a branch, a cancel deleted
+      nothing; where that part could not be told, a line on standard error
+      says so in its place;
   (c) otherwise the status is 1 and standard error holds a failure line;
   (d) no hang, crash or abort;
   (e) a call that was only interrupted, or a user's stream that was only
@@ -14,6 +17,7 @@ Whatever fails, a run must keep to these rules:
 """
 
 import concurrent.futures
+import itertools
 import os
 import re
 import shutil
@@ -24,8 +28,8 @@ from collections import Counter
 from dataclasses import dataclass
 from pathlib import Path
 
-from repository import (CANCELLED, NOTHING, PROGRAM, TIP, Run, Sandbox, base_environment, program, standard_template,
-                        write_wrapped_git)
+from repository import (CANCELLED, NOTHING, PROGRAM, TIP, WHERE_WORK_IS, Run, Sandbox, base_environment, program,
+                        standard_template, write_wrapped_git)
 
 STRACE = shutil.which("strace")
 
@@ -34,9 +38,9 @@ STRACE = shutil.which("strace")
 # library's start-up, before the program's own code runs; close, munmap,
 # rt_sigaction, rt_sigprocmask and prlimit64 (inside posix_spawn), whose
 # only errors would be the program's own mistakes (EBADF, EINVAL), not
-# faults of the system; and fcntl's F_GETFD, whose one error, EBADF, means
-# a closed standard stream, which the dialogue with closed input has for
-# real.
+# faults of the system; fcntl's F_SETFL on a pipe the program just made,
+# the same; and fcntl's F_GETFD, whose one error, EBADF, means a closed
+# standard stream, which the dialogue with closed input has for real.
 USER_STREAM_ERRORS = {
     # EINTR: a signal arrived; EAGAIN: a stream handed over non-blocking;
     # EIO: a terminal hung up, a disk failed.
@@ -48,7 +52,13 @@ PIPE_ERRORS = {
     # Git's output comes through a blocking pipe: a signal interrupts it;
     # EIO stands for any read that fails there, which must be named.
     "read": ["EINTR", "EIO"],
+    # Git's input goes through the program's non-blocking end of a pipe:
+    # a signal, a full pipe, a Git that stopped reading.
+    "write": ["EINTR", "EAGAIN", "EPIPE"],
 }
+# poll waits on a user's stream that was not ready, and on Git's pipes
+# while its input is written: a signal; memory for the kernel's table.
+POLL_ERRORS = ["EINTR", "ENOMEM"]
 CALL_ERRORS = {
     "pipe2": ["EMFILE", "ENFILE"],  # the descriptor limits, the process's and the system's
     "clone3": ["EAGAIN", "ENOMEM"],  # the process limit (ulimit -u), memory
@@ -57,10 +67,8 @@ CALL_ERRORS = {
     "newfstatat": ["EACCES"],  # the same, found by the look-up's first call
     "openat": ["EMFILE", "EACCES"],  # the null device for a closed stream: no descriptor left, a strict sandbox
     "mmap": ["ENOMEM"],  # memory: a new child's stack, a large buffer
+    "poll": POLL_ERRORS,
 }
-# poll is only reached when a user's stream is not ready: it is given its
-# errors after the stream said EAGAIN.
-POLL_ERRORS = ["EINTR", "ENOMEM"]
 RETRIED = {"EINTR"}
 TRACED_FAULTS = sorted({*USER_STREAM_ERRORS, *CALL_ERRORS})
 TRACED = [*TRACED_FAULTS, "rt_sigaction"]
@@ -71,9 +79,15 @@ FAILURE_LINE = re.compile(r"^(Error: |Output failed: |Input failed: |Fetch faile
                           r"Could not confirm which branches are gone: |Could not tell which branch is checked out: |"
                           r"Could not check the chosen branches before deleting them: |"
                           r"Could not check which branches remain: )")
+# Said in place of "Where their work is:" when that could not be told; the
+# report stands without it, and so does its status 0.
+WORK_UNKNOWN = "Could not tell where their work is: "
 LISTED = re.compile(r"^ +\d+\) (\S+)")
 FINAL = re.compile(r"^  - (\S+)$")
 NOT_DELETED_HEADING = "Done, but these branches could not be deleted:"
+TIP_LINE = TIP.rstrip("\n")
+WORK_HEADING = WHERE_WORK_IS.strip("\n")
+WORK_LINE = re.compile(r"^  (\S+): ")
 ENDINGS = (CANCELLED, NOTHING)
 
 
@@ -83,12 +97,14 @@ class Dialogue:
     arguments: tuple
     answers: bytes
     closed_input: bool = False
+    # Git refuses a branch without --force, so the report tells where its work is.
+    tells_work: bool = False
 
 
 DIALOGUES = [
     Dialogue("list only", ("--show",), b""),
     # merged-a is deleted, unmerged is refused by Git.
-    Dialogue("a selection, then y", (), b"3,5\ny\n"),
+    Dialogue("a selection, then y", (), b"3,5\ny\n", tells_work=True),
     Dialogue("--all --force", ("--all", "--force"), b"y\n"),
     Dialogue("a cancel", (), b"\n"),
     Dialogue("closed input", (), b"", closed_input=True),
@@ -99,7 +115,17 @@ DIALOGUES = [
 # The listing of the local branches runs twice, the same words each time:
 # before the deletions (the lease) and after them (the branch check); a
 # number says which of a command's calls the stand-in fails.
-LOCAL_BRANCHES = '*"for-each-ref --format=%(refname)%00%(objectname)"*'
+LOCAL_BRANCHES = '*"for-each-ref --format=%(refname)%00%(objectname)%00%(objectname:short)"*'
+# Those that tell where the work of the refused branches is, which run only
+# in a dialogue that `tells_work`.
+WORK_COMMANDS = {
+    "work listing": '*"for-each-ref --format=%(refname)%00%(objectname)%00%(symref)%00%(upstream)"*',
+    "rev-parse --verify": '*"rev-parse --verify HEAD^{commit}"',
+    "rev-list --stdin": '*"rev-list --parents --stdin"',
+    "rev-list --topo-order": '*"rev-list --parents --topo-order "*',
+    "diff-tree": '*"diff-tree --stdin "*',
+    "patch-id": '*"patch-id --stable"',
+}
 GIT_COMMANDS = {
     "rev-parse": '*"rev-parse --is-inside-work-tree"',
     "fetch": '"fetch --prune"',
@@ -109,19 +135,22 @@ GIT_COMMANDS = {
     "symbolic-ref": '*"symbolic-ref --quiet HEAD"',
     "deletion": '"branch -"[dD]" -- "*',
     "branch check": (LOCAL_BRANCHES, 2),
+    **WORK_COMMANDS,
 }
 # Each stand-in marks that its fault happened ("$FIRED"): a fault that
 # never happened proves nothing.
 GIT_FAULTS = {
     "fails after its work": ': > "$FIRED"; "$GIT" "$@"; exit 1',
     "is killed part-way": ': > "$FIRED"; "$GIT" "$@" | head -c 20; kill -KILL $$',
-    # Only output there is can be cut: the fetch prints none on standard
-    # output, so it is not given this fault.
+    # Only output there is can be cut: the commands of WITHOUT_OUTPUT are
+    # not given this fault.
     "cuts its output, status 0": '"$GIT" "$@" > "$FIRED.out"; [ -s "$FIRED.out" ] && : > "$FIRED"; '
                                  'head -c -3 "$FIRED.out"; exit 0',
     "starts late": ': > "$FIRED"; sleep 1',
 }
-WITHOUT_OUTPUT = {"fetch"}
+# What prints nothing on standard output here: the fetch; patch-id, whose
+# one change to compare in the standard clone is empty.
+WITHOUT_OUTPUT = {"fetch", "patch-id"}
 
 
 def stand_in(command: str, action: str) -> dict:
@@ -241,31 +270,37 @@ class Faults(unittest.TestCase):
 
     def faults_for(self, occurrences) -> list:
         faults = []
+        polls = 0  # the polls so far, which the wait after an EAGAIN comes after
         for call, number, descriptor in occurrences:
             user_stream = descriptor in (0, 1, 2)
             error_stream_write = call == "write" and descriptor == 2
+            if call == "poll":
+                polls = number
             if call in USER_STREAM_ERRORS:
                 errors = USER_STREAM_ERRORS[call] if user_stream else PIPE_ERRORS.get(call, [])
             else:
                 errors = CALL_ERRORS.get(call, [])
-            if call == "write" and user_stream:
-                # A write that takes nothing: no stream should do it, and
-                # the program must neither spin nor take it for written.
+            if call == "write":
+                # A write that takes nothing: no stream or pipe should do
+                # it, and the program must neither spin nor take it for
+                # written.
                 faults.append(Fault("write takes nothing", "write", ("-e", "trace=write", "-e",
                                                                      f"inject=write:retval=0:when={number}"),
                                     failure_line_lost=error_stream_write))
             for error in errors:
                 injection = ("-e", f"trace={call}", "-e", f"inject={call}:error={error}:when={number}")
-                faults.append(Fault(f"{call} {error}", call, injection,
-                                    retried=error in RETRIED or (user_stream and error == "EAGAIN"),
+                # A read or write of an end that is non-blocking (a user's
+                # stream handed over so, Git's input): EAGAIN says to wait.
+                waits = call in USER_STREAM_ERRORS and error == "EAGAIN"
+                faults.append(Fault(f"{call} {error}", call, injection, retried=error in RETRIED or waits,
                                     failure_line_lost=error_stream_write))
-                if user_stream and error == "EAGAIN":
+                if user_stream and waits:
                     # The wait that follows, failed once.
                     for poll_error in POLL_ERRORS:
                         faults.append(Fault(f"poll {poll_error}", "poll",
                                             ("-e", f"trace={call},poll", "-e",
                                              f"inject={call}:error=EAGAIN:when={number}", "-e",
-                                             f"inject=poll:error={poll_error}:when=1"),
+                                             f"inject=poll:error={poll_error}:when={polls + 1}"),
                                             retried=poll_error in RETRIED,
                                             failure_line_lost=error_stream_write))
         return faults
@@ -298,16 +333,46 @@ class Faults(unittest.TestCase):
         if final and final != [line for line in clean_lines if FINAL.match(line)]:
             return "(b) status 0 with another final list than the clean run's"
         final_names = {FINAL.match(line).group(1) for line in final}
+        untold = [line for line in run.error.splitlines() if line.startswith(WORK_UNKNOWN)]
         if "Done.\n" in run.output or NOT_DELETED_HEADING in lines:
-            not_deleted = set(lines[lines.index(NOT_DELETED_HEADING) + 1:]) if NOT_DELETED_HEADING in lines else set()
-            not_deleted.discard(TIP.rstrip("\n"))
-            if not_deleted != final_names & set(outcome.branches):
-                return (f"(b) the report names {sorted(not_deleted)} as not deleted; "
+            report = Report(lines)
+            if set(report.not_deleted) != final_names & set(outcome.branches):
+                return (f"(b) the report names {sorted(report.not_deleted)} as not deleted; "
                         f"left: {sorted(final_names & set(outcome.branches))}")
+            if report.rest:
+                return f"(b) the report ends in lines of no part of it: {report.rest}"
+            return self.check_work(report, Report(clean_lines), untold)
+        elif untold:
+            return "(b) where their work is could not be told, though there is no report"
         elif dialogue.arguments != ("--show",) and deleted:
             return f"(b) status 0 with no report, but {sorted(deleted)} deleted"
         elif dialogue.arguments != ("--show",) and not run.output.endswith(ENDINGS):
             return "(b) status 0 with no ending"
+        return ""
+
+    @staticmethod
+    def check_work(report: "Report", clean: "Report", untold: list) -> str:
+        """The rule that the part "Where their work is:" of a report of
+        status 0 broke, or "" when it kept to all: each line is the clean
+        run's line for a branch the report names, after Git's refusals, and
+        where the part is left out of a report that names what the clean one
+        names, a failure line says why."""
+        if report.work is not None:
+            if not report.work:
+                return f"(b) {WORK_HEADING!r} with no line under it"
+            if untold or not report.tip:
+                return (f"(b) {WORK_HEADING!r} without the tip about Git's refusals before it, or beside the line "
+                        "that says it could not be told")
+            false = [line for line in report.work if line not in (clean.work or [])
+                     or WORK_LINE.match(line).group(1) not in report.not_deleted]
+            if false:
+                return f"(b) lines of {WORK_HEADING!r} that are not the clean run's for a branch left: {false}"
+            return ""
+        if untold and not report.tip:
+            return "(b) where their work is could not be told, after no refusal of Git's"
+        told_by_clean = clean.work is not None and (report.not_deleted, report.tip) == (clean.not_deleted, clean.tip)
+        if told_by_clean and not untold:
+            return f"(b) {WORK_HEADING!r} left out without a line that says why"
         return ""
 
     def run_all(self, dialogue: Dialogue, faults: list, clean: Outcome, before: list, tally: dict,
@@ -350,6 +415,8 @@ class Faults(unittest.TestCase):
         for dialogue in DIALOGUES:
             with self.subTest(dialogue=dialogue.name):
                 clean = self.run_once(dialogue, Fault("clean"))
+                self.assertEqual(Report(clean.run.output.splitlines()).work is not None, dialogue.tells_work,
+                                 f"{dialogue.name}: where the work is, told or not, as the dialogue says")
                 before = Sandbox(self.template).branches()
                 faults = self.faults_for(self.occurrences(dialogue, clean))
                 if dialogue.name == "list only":
@@ -363,6 +430,7 @@ class Faults(unittest.TestCase):
                     git_faults = [Fault(f"{command} {what}", command, **stand_in(command, action),
                                         retried=what == "starts late")
                                   for command in GIT_COMMANDS
+                                  if command not in WORK_COMMANDS or dialogue.tells_work
                                   for what, action in GIT_FAULTS.items()
                                   if not (command in WITHOUT_OUTPUT and what.startswith("cuts"))]
                     broken += self.run_all(dialogue, git_faults, clean, before, git_tally)
@@ -370,13 +438,34 @@ class Faults(unittest.TestCase):
               + f"  settled by the list-only runs, not run again: {not_run_again}\n")
         print(summary("Git faults", git_tally))
         # Every call the suite means to fail must have failed somewhere.
-        for call in [*TRACED_FAULTS, "poll"]:
+        for call in TRACED_FAULTS:
             if system_tally.get(call, Counter())["fired"] == 0:
                 broken.append(f"{call}: no fault of it ever happened")
         for command in GIT_COMMANDS:
             if git_tally.get(command, Counter())["fired"] == 0:
                 broken.append(f"git {command}: no fault of it ever happened")
         self.assertEqual(broken, [], "\n".join(broken))
+
+
+class Report:
+    """The parts of a report, from the lines of a run's output: the
+    branches named as not deleted, whether the tip follows them, the lines
+    of "Where their work is:" (None without it), and any lines after those."""
+
+    def __init__(self, lines: list):
+        if NOT_DELETED_HEADING in lines:
+            rest = lines[lines.index(NOT_DELETED_HEADING) + 1:]
+            self.not_deleted = list(itertools.takewhile(lambda line: line not in (TIP_LINE, ""), rest))
+        else:
+            # "Done." alone, or no report at all.
+            rest = lines[lines.index("Done.") + 1:] if "Done." in lines else []
+            self.not_deleted = []
+        rest = rest[len(self.not_deleted):]
+        self.tip = rest[:1] == [TIP_LINE]
+        rest = rest[self.tip:]
+        told = rest[:2] == ["", WORK_HEADING]
+        self.work = list(itertools.takewhile(WORK_LINE.match, rest[2:])) if told else None
+        self.rest = rest[2 + len(self.work):] if told else rest
 
 
 def summary(title: str, tally: dict) -> str:
