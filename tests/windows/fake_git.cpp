@@ -5,12 +5,15 @@
 // KEY is the first two words after any "-c NAME=VALUE", joined by "_", with
 // each character that Windows forbids in file names made a "-". The Nth
 // call of a KEY (from 1) answers from KEY.N.out, KEY.N.err and
-// KEY.N.status instead where the file is there. Where KEY.hold is there,
-// it writes that file out and then waits until it is ended (by Ctrl-C at
-// its console, say) instead of answering.
+// KEY.N.status instead where the file is there. Where its standard input
+// is a pipe, it first reads it to its end and writes what it read to
+// KEY.N.input. Where KEY.hold is there, it writes that file out and then
+// waits until it is ended (by Ctrl-C at its console, say) instead of
+// answering.
 
 #include <windows.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -33,6 +36,17 @@ unsigned long callNumber(const std::string& counter) {
     std::istringstream(contentsOf(counter)) >> calls;
     std::ofstream(counter, std::ios::binary | std::ios::trunc) << calls + 1;
     return calls + 1;
+}
+
+// All that a pipe holds until its writer closes it.
+std::string readAll(HANDLE pipe) {
+    std::string text;
+    std::array<char, 4096> buffer;
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) && got > 0) {
+        text.append(buffer.data(), got);
+    }
+    return text;
 }
 
 void writeAll(DWORD standard, const std::string& text) {
@@ -72,6 +86,9 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(INFINITE);
     }
     const std::string numbered = base + "." + std::to_string(callNumber(base + ".calls"));
+    // Only a pipe: the null device holds nothing, and a console would wait for typing.
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetFileType(input) == FILE_TYPE_PIPE) std::ofstream(numbered + ".input", std::ios::binary) << readAll(input);
     const auto answer = [&](const std::string& part) {
         return std::ifstream(numbered + part).good() ? contentsOf(numbered + part) : contentsOf(base + part);
     };

@@ -12,8 +12,8 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, final_list, listing, point_origin_at,
-                        set_upstreams, transcript, write_user_config)
+from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, changes_in, commits_not_in, final_list,
+                        listing, point_origin_at, set_upstreams, transcript, write_user_config)
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
 from wine import WINE, windows_path, wine_environment
 
@@ -28,9 +28,11 @@ REAL_GIT = str(Path(os.environ["TWIGSWEEP_WINDOWS_GIT"]).parent) if os.environ.g
 # ones, and names with Unicode white space at an end.
 MERGED = ["100%", "a!b", "a&b", "a,b=c", "x;y", "(p)", "it's", "feature/\u00fcn\u00ef", "\u00a0nbsp", "tail\u3000"]
 DASH = "-dash"  # made with update-ref: `git branch` refuses it
-UNMERGED = "unmerged"
+UNMERGED = "unmerged"  # one empty commit
+OWN_WORK = "own-work"  # one commit that adds a file
 CURRENT = "current-gone"
-GONE = by_bytes(MERGED + [DASH, UNMERGED, CURRENT])
+GONE = by_bytes(MERGED + [DASH, UNMERGED, OWN_WORK, CURRENT])
+REFUSED = [name for name in GONE if name in (UNMERGED, OWN_WORK)]
 
 
 class Repositories(Sandbox):
@@ -55,8 +57,11 @@ class Repositories(Sandbox):
         tree = self.git("rev-parse", "HEAD^{tree}", cwd=self.source).strip()
         unmerged = self.git("commit-tree", tree, "-p", first, "-m", "work that exists nowhere else",
                             cwd=self.source).strip()
+        idea = self.git("hash-object", "-w", "--stdin", cwd=self.source, stdin="an idea\n").strip()
+        with_idea = self.git("mktree", cwd=self.source, stdin=f"100644 blob {idea}\tidea.txt\n").strip()
+        own_work = self.git("commit-tree", with_idea, "-p", first, "-m", "an idea", cwd=self.source).strip()
         refs = [f"create refs/heads/{name} {first}\n" for name in [*MERGED, DASH, CURRENT, "live"]]
-        refs.append(f"create refs/heads/{UNMERGED} {unmerged}\n")
+        refs += [f"create refs/heads/{UNMERGED} {unmerged}\n", f"create refs/heads/{OWN_WORK} {own_work}\n"]
         self.git("update-ref", "--stdin", cwd=self.source, stdin="".join(refs))
         self.publish("--branches")
         # All branches at one commit would make the clone guess its HEAD.
@@ -166,11 +171,15 @@ class RealGit(unittest.TestCase):
             self.repos.git("config", "--remove-section", f"branch.{name}")
         self.assertEqual(self.run_program(), ("Git fetch with prune...\nNo gone branches found.\n", "", 0))
 
-    def test_all_deletes_every_name_as_one_word_and_reports_the_refusal(self):
+    def test_all_deletes_every_name_as_one_word_and_reports_the_refusals_and_where_their_work_is(self):
         to_delete = [name for name in GONE if name != CURRENT]
-        merged = [name for name in to_delete if name != UNMERGED]
-        expected = transcript(GONE, CURRENT, chosen=to_delete, git_said=self.repos.deleted(merged), refused=[UNMERGED])
-        self.assertEqual(self.run_program(stdin=b"all\r\ny\r\n"), (expected, self.refusal(UNMERGED), 0))
+        merged = [name for name in to_delete if name not in REFUSED]
+        # Told from git.exe's history, its diffs and patch ids, through pipes.
+        work = {UNMERGED: changes_in(UNMERGED, CURRENT), OWN_WORK: commits_not_in(OWN_WORK, 1, CURRENT)}
+        expected = transcript(GONE, CURRENT, chosen=to_delete, git_said=self.repos.deleted(merged), refused=REFUSED,
+                              work=[work[name] for name in REFUSED])
+        refusals = "".join(self.refusal(name) for name in REFUSED)
+        self.assertEqual(self.run_program(stdin=b"all\r\ny\r\n"), (expected, refusals, 0))
         self.assertRemaining(merged)
 
     def test_force_deletes_unmerged_work_too(self):

@@ -7,6 +7,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from repository import TIP, WHERE_WORK_IS, changes_in, commits_not_in
 from tmux_pane import ENDED, Pane
 from wine import WINE, windows_path, wine_environment
 
@@ -23,13 +24,37 @@ COMMIT = "1a2b3c4d" * 5
 MOVED = "9f8e7d6c" * 5
 REF_LISTING = "for-each-ref_--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00"
 TIP_LISTING = "for-each-ref_--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00"
+WORK_LISTING = ("for-each-ref_--format=%(refname)%00%(objectname)%00%(symref)%00%(upstream)%00%(upstream:remotename)"
+                "%00%(HEAD)%00")
+
+# A tiny history, for where the work of refused branches is: "current" is
+# one commit on the root, COMMIT; "old" one commit with the same change (a
+# rebase merge); "Upper" two commits of its own.
+CURRENT, OLD, UPPER_1, UPPER_2 = "2b3c4d5e" * 5, "3c4d5e6f" * 5, "4d5e6f7a" * 5, "5e6f7a8b" * 5
+HISTORY = {"current": CURRENT, "old": OLD, "Upper": UPPER_2}
 
 
-def tip_listing(names, moved=()):
+def diff(file: str) -> str:
+    """Git's diff of a commit that adds `file`, holding its name."""
+    return (f"diff --git a/{file} b/{file}\nnew file mode 100644\nindex 0000000..1234567\n--- /dev/null\n"
+            f"+++ b/{file}\n@@ -0,0 +1 @@\n+{file}\n")
+
+
+# Each change the program asks about, as git diff-tree shows it, and the
+# patch ids git patch-id --stable gives them: old's change is current's.
+DIFFS = (f"{UPPER_2}\n{diff('h')}{UPPER_1}\n{diff('g')}{OLD}\n{diff('f')}{CURRENT}\n{diff('f')}"
+         f"{UPPER_2}\n{diff('g')}{diff('h')}{OLD}\n{diff('f')}")
+PATCH_F, PATCH_G, PATCH_H, PATCH_GH = "f0f0f0f0" * 5, "a1a1a1a1" * 5, "b2b2b2b2" * 5, "c3c3c3c3" * 5
+PATCH_IDS = "".join(f"{patch} {commit}\n" for patch, commit in [
+    (PATCH_H, UPPER_2), (PATCH_G, UPPER_1), (PATCH_F, OLD), (PATCH_F, CURRENT), (PATCH_GH, UPPER_2), (PATCH_F, OLD)])
+
+
+def tip_listing(names, moved=(), at=None):
     """The local branches `names` as the program's listing of them reads,
-    the `moved` ones at another commit."""
-    return "".join(f"refs/heads/{name}\0{MOVED if name in moved else COMMIT}\0"
-                   f"{(MOVED if name in moved else COMMIT)[:7]}\0\0\0\r\n" for name in names)
+    each at its commit in `at` (COMMIT by default), the `moved` ones at
+    another commit."""
+    commits = {name: MOVED if name in moved else (at or {}).get(name, COMMIT) for name in names}
+    return "".join(f"refs/heads/{name}\0{commit}\0{commit[:7]}\0\0\0\r\n" for name, commit in commits.items())
 
 
 MISSING_GIT = 'Git could not be found or started: executable file "git" not found in the executable search path\n'
@@ -61,20 +86,49 @@ class WindowsRuns(unittest.TestCase):
         Path(base + ".err").write_bytes(err.encode())
         Path(base + ".status").write_text(str(status))
 
-    def refs(self, gone, live=(), moved=()):
+    def refs(self, gone, live=(), moved=(), at=None):
         """Git's refs: `gone` branches track upstreams that no longer exist,
-        `live` ones existing upstreams; all point at one commit when they are
-        listed, and the `moved` ones at another when they are read again;
-        after the deletions, none is left."""
-        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{COMMIT}\0\0\0 \0\n" for name in [*gone, *live]]
-        lines += [f"refs/remotes/origin/{name}\0\0{COMMIT}\0\0\0 \0\n" for name in live]
+        `live` ones existing upstreams; each points at its commit in `at`
+        (COMMIT by default) when they are listed, and the `moved` ones at
+        another when they are read again; after the deletions, none is left."""
+        commit = {name: (at or {}).get(name, COMMIT) for name in [*gone, *live]}
+        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{commit[name]}\0\0\0 \0\n"
+                 for name in [*gone, *live]]
+        lines += [f"refs/remotes/origin/{name}\0\0{commit[name]}\0\0\0 \0\n" for name in live]
         self.answer(REF_LISTING, out="".join(lines))
-        self.answer(TIP_LISTING, out=tip_listing([*gone, *live], moved))
-        self.remaining([])
+        self.answer(TIP_LISTING, out=tip_listing([*gone, *live], moved, at))
+        self.remaining([], at)
 
-    def remaining(self, names):
+    def remaining(self, names, at=None):
         """The local branches after the deletions: the listing's second call."""
-        self.answer(TIP_LISTING, out=tip_listing(names), call=2)
+        self.answer(TIP_LISTING, out=tip_listing(names, at=at), call=2)
+
+    def tiny_history(self):
+        """Git answers as in the tiny HISTORY, in which Git refuses to delete
+        Upper and old: asked where their work is, its answers say that old's
+        change is current's already and that Upper has two commits of its own."""
+        names = ["Upper", "current", "main", "old"]
+        marks = {name: "*" if name == "current" else " " for name in names}
+        self.answer("branch_-vv", out="".join(f"{marks[name]} {name} {HISTORY.get(name, COMMIT)[:7]} "
+                                              f"[origin/{name}{'' if name == 'main' else ': gone'}] Work\r\n"
+                                              for name in names))
+        self.refs(["Upper", "current", "old"], live=["main"], at=HISTORY)
+        self.remaining(["Upper", "old"], HISTORY)
+        self.answer("branch_-d", err="error: not fully merged\n", status=1)
+        self.answer(WORK_LISTING, out="".join(
+            f"refs/heads/{name}\0{HISTORY.get(name, COMMIT)}\0\0refs/remotes/origin/{name}\0origin\0{marks[name]}\0\n"
+            for name in names) + f"refs/remotes/origin/main\0{COMMIT}\0\0\0\0 \0\n")
+        self.answer("rev-parse_--verify", out=f"{CURRENT}\n")
+        # The refused branches' commits that current lacks, then current's newest.
+        self.answer("rev-list_--parents", out=f"{UPPER_2} {UPPER_1}\n{UPPER_1} {COMMIT}\n{OLD} {COMMIT}\n", call=1)
+        self.answer("rev-list_--parents", out=f"{CURRENT} {COMMIT}\n{COMMIT}\n", call=2)
+        self.answer("diff-tree_--stdin", out=DIFFS)
+        self.answer("patch-id_--stable", out=PATCH_IDS)
+
+    def inputs(self):
+        """What each call of the stand-in read on its standard input, by the
+        name of the file that holds it, for the calls whose input was a pipe."""
+        return {path.name: path.read_text(encoding="utf-8") for path in (self.work / "fake-git").glob("*.input")}
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
@@ -133,13 +187,39 @@ class WindowsRuns(unittest.TestCase):
             "\nThe following branches will be deleted:\n  - old\n\nReally delete? (y/N): "
             "\nDeleting branches...\nDeleted branch old (was 1a2b3c4).\nDone.\n", "", 0))
 
-    def test_a_refused_deletion_is_reported(self):
-        self.answer("branch_-d", err="error: not fully merged\n", status=1)
-        self.remaining(["Upper", "old"])
+    def test_a_refused_deletion_is_reported_with_where_its_work_is(self):
+        self.tiny_history()
         output, error, status = self.run_program("--all", stdin=b"y\n")
         self.assertEqual((error, status), ("error: not fully merged\nerror: not fully merged\n", 0))
-        self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nUpper\nold\n"
-                                        "Tip: without --force, Git only deletes branches it considers safe.\n"))
+        self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nUpper\nold\n" + TIP
+                                        + WHERE_WORK_IS + commits_not_in("Upper", 2, "current")
+                                        + changes_in("old", "current")), output)
+        # Through pipes, whole: the tips to walk from, the changes to show,
+        # and git diff-tree's answer as it stands.
+        self.assertEqual(self.inputs(), {
+            "rev-list_--parents.1.input": f"{UPPER_2}\n{OLD}\n^{CURRENT}\n",
+            "diff-tree_--stdin.1.input": f"{UPPER_2}\n{UPPER_1}\n{OLD}\n{CURRENT}\n"
+                                         f"{UPPER_2} {COMMIT}\n{OLD} {COMMIT}\n",
+            "patch-id_--stable.1.input": DIFFS,
+        })
+
+    def test_where_refused_work_is_left_out_when_git_cannot_tell(self):
+        cases = [
+            # (the command, how it ends, the program's line)
+            ("patch-id_--stable", 128, "git patch-id --stable failed: exit status 128"),
+            ("diff-tree_--stdin", 0xC0000005,
+             "git diff-tree --stdin -p --binary --always --no-renames failed: exit status 0xc0000005"),
+        ]
+        for key, ended, said in cases:
+            with self.subTest(key=key):
+                self.setUp()
+                self.tiny_history()
+                self.answer(key, status=ended)
+                output, error, status = self.run_program("--all", stdin=b"y\n")
+                self.assertEqual((error, status), ("error: not fully merged\nerror: not fully merged\n"
+                                                   f"Could not tell where their work is: {said}\n", 0))
+                self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nUpper\nold\n" + TIP),
+                                output)
 
     def test_a_git_that_crashed_is_named_and_its_branch_checked(self):
         # 0xC0000005, an access violation: Git did not run to its end, and
