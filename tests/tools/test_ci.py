@@ -50,7 +50,9 @@ class Ci(unittest.TestCase):
         done = subprocess.run([str(self.checkout / ".ci/lane"), "contributor"], env=self.environment(CI_WORK=str(work)),
                               capture_output=True, text=True, timeout=30, check=False)
         self.assertEqual(done.returncode, 3)
-        self.assertEqual((work / "times").read_text(), "tools/test (failed, status 3)\t0\t0\n")
+        # Its seconds are whatever the clock and the load made them: a step
+        # that crosses a second's turn takes one.
+        self.assertRegex((work / "times").read_text(), r"\Atools/test \(failed, status 3\)\t\d+\t\d+\n\Z")
 
     def test_a_signal_ends_the_run_at_once_with_its_lanes(self):
         for name in ["tools/test", "tools/test-windows"]:
