@@ -14,14 +14,9 @@
 # machine's own Git when none is given.
 # usage: bench/layouts.sh PROGRAM RESULTS_FOLDER RUNS [GIT_FOLDER...]
 set -euo pipefail
-program=$(realpath "$1")
-results=$(realpath "$2")
-runs=$3
-shift 3
-gits=("$@")
-[ ${#gits[@]} -gt 0 ] || gits=("$(dirname "$(command -v git)")")
 bench=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$results"
+# shellcheck source=bench/gits_arguments.sh
+. "$bench/gits_arguments.sh"
 # shellcheck source=bench/scratch_home.sh
 . "$bench/scratch_home.sh"
 
