@@ -198,8 +198,8 @@ Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vect
 
 Outcome<WorkEvidence> GitProcesses::workOf(const std::vector<std::string>& refused) {
     return gatherWork(
-        [](const std::vector<std::string>& args, const std::optional<std::string>& input) {
-            return outputOf(args, runToRead(args, input));
+        [](const std::vector<std::string>& args, std::optional<std::string> input) {
+            return outputOf(args, runToRead(args, std::move(input)));
         },
         refused);
 }

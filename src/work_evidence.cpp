@@ -12,8 +12,8 @@
 namespace {
 
 Outcome<CommitGraph> graphOf(const GitReader& git, const std::vector<std::string>& args,
-                             const std::optional<std::string>& input = std::nullopt) {
-    const Outcome<std::string> listed = git(args, input);
+                             std::optional<std::string> input = std::nullopt) {
+    const Outcome<std::string> listed = git(args, std::move(input));
     if (listed.failure) return fail<CommitGraph>(listed.failure);
     Outcome<CommitGraph> graph = CommitGraph::parse(listed.value);
     if (graph.failure) return fail<CommitGraph>(gitFailure(args, graph.failure));

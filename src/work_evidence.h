@@ -15,9 +15,9 @@
 inline constexpr std::size_t comparedHistory = 10000;
 
 // Runs `git ARGS` with `input` on its standard input where there is one,
-// and gives back its output.
-using GitReader =
-    std::function<Outcome<std::string>(const std::vector<std::string>& args, const std::optional<std::string>& input)>;
+// and gives back its output. The input is taken, not copied: it may be
+// all the diffs of a long history.
+using GitReader = std::function<Outcome<std::string>(const std::vector<std::string>& args, std::optional<std::string> input)>;
 
 // Where the work of each of the `refused` branches is, read from Git's
 // refs, commit graphs and patch ids: at most ten commands, however many

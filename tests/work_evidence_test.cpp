@@ -63,7 +63,7 @@ public:
     }
 
     GitReader reader() {
-        return [this](const Names& args, const std::optional<std::string>& input) {
+        return [this](const Names& args, std::optional<std::string> input) {
             calls.push_back(joined(args));
             if (failing.contains(args.at(0) == "-c" ? args.at(2) : args.at(0))) {
                 return fail<std::string>(Failure::because("git " + joined(args) + " failed: exit status 3"));
