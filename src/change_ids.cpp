@@ -41,8 +41,8 @@ Outcome<std::vector<ChangeId>> changeIds(const std::vector<Change>& changes, std
         id.exactly.append(line.starts_with("@@ ") ? std::string_view("@@") : line).push_back('\n');
     }
     if (shown != changes.size()) {
-        return fail<std::vector<ChangeId>>(Failure::because("git diff-tree showed " + std::to_string(shown) + " of " +
-                                                            std::to_string(changes.size()) + " changes"));
+        const std::string counted = std::to_string(shown) + " of " + std::to_string(changes.size());
+        return fail<std::vector<ChangeId>>(Failure::because("git diff-tree showed " + counted + " changes"));
     }
     // One line for each change that is not empty, in the same order.
     std::size_t next = 0;
@@ -60,8 +60,8 @@ Outcome<std::vector<ChangeId>> changeIds(const std::vector<Change>& changes, std
     }
     while (next < changes.size() && ids[next].empty) ++next;
     if (next != changes.size()) {
-        return fail<std::vector<ChangeId>>(Failure::because("git patch-id gave no id for the change of " +
-                                                            changes[next].commit));
+        return fail<std::vector<ChangeId>>(
+            Failure::because("git patch-id gave no id for the change of " + changes[next].commit));
     }
     return succeed(std::move(ids));
 }

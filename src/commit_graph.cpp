@@ -24,12 +24,12 @@ Outcome<CommitGraph> CommitGraph::parse(std::string_view revList) {
         std::vector<std::string_view> words = split(line, ' ');
         for (const std::string_view word : words) {
             if (!isObjectId(word)) {
-                return fail<CommitGraph>(Failure::because("its output holds a line that is not commit ids: " +
-                                                          std::string(line)));
+                return fail<CommitGraph>(
+                    Failure::because(std::string("its output holds a line that is not commit ids: ").append(line)));
             }
         }
         if (graph.numbers_.contains(std::string(words.front()))) {
-            return fail<CommitGraph>(Failure::because("its output lists a commit twice: " + std::string(words.front())));
+            return fail<CommitGraph>(Failure::because(std::string("its output lists a commit twice: ").append(words.front())));
         }
         graph.numberOf(words.front());
         lines.push_back(std::move(words));

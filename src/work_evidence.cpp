@@ -246,7 +246,7 @@ Outcome<WorkEvidence> gatherWork(const GitReader& git, const std::vector<std::st
                 if (const Failure failed = walkAgainst(git, *history, open)) return fail<WorkEvidence>(failed);
             }
             Outcome<CommitGraph> window = graphOf(
-                git, {"rev-list", "--parents", "--topo-order", "--max-count=" + std::to_string(comparedHistory), history->tip});
+                git, {"rev-list", "--parents", "--topo-order", std::string("--max-count=").append(std::to_string(comparedHistory)), history->tip});
             if (window.failure) return fail<WorkEvidence>(window.failure);
             history->window = std::move(window.value);
             findMergeBases(*history, open);

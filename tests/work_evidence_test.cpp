@@ -122,7 +122,7 @@ private:
 
     std::string withParents(const std::string& name) const {
         std::string line = id(name);
-        for (const std::string& parent : commits_.at(name).parents) line += " " + id(parent);
+        for (const std::string& parent : commits_.at(name).parents) line.append(" ").append(id(parent));
         return line + "\n";
     }
 
@@ -421,7 +421,7 @@ TEST(GatherWork, TellsTheBranchesMergedElsewhereAndTheOnesGitRefusedForOtherReas
 // tip that grew from the commit `forkedAt` back from there.
 void longHistory(StandInGit& git, std::size_t length, std::size_t forkedAt) {
     const std::string tip = git.line("main", length, "base");
-    const std::string fork = forkedAt == 0 ? tip : "main" + std::to_string(length - forkedAt);
+    const std::string fork = forkedAt == 0 ? tip : std::string("main").append(std::to_string(length - forkedAt));
     git.line("b", 1, fork);
     squash(git, "squashed", tip, fork, "b1");
     checkedOutMain(git, "squashed");
@@ -461,9 +461,9 @@ TEST(GatherWork, AsksGitAsOftenForOneBranchAsForMany) {
         std::string tip = "base";
         Names refused;
         for (std::size_t branch = 1; branch <= branches; ++branch) {
-            const std::string name = "b" + std::to_string(branch) + "-";
+            const std::string name = std::string("b").append(std::to_string(branch)).append("-");
             git.line(name, 2, tip);
-            const std::string squashed = "s" + std::to_string(branch);
+            const std::string squashed = std::string("s").append(std::to_string(branch));
             squash(git, squashed, tip, tip, name + "2");
             tip = squashed;
             goneBranch(git, name, name + "2");
