@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "windows_child_end.h"
 #include "windows_text.h"
 
 #include <shellapi.h>
@@ -41,6 +42,10 @@ void holdInterrupts() {
     // Git, on the same console, gets the event as well. A program started
     // with Ctrl-C ignored (a new process group's default) never sees one.
     SetConsoleCtrlHandler(noteInterrupt, TRUE);
+}
+
+void noteInterruptThatEndedAChild() {
+    interruptCame = true;
 }
 
 bool interrupted() {

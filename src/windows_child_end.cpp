@@ -39,6 +39,7 @@ void recordExit(DWORD code, ChildResult& result) {
     result.end = code >= firstErrorStatus ? ChildEnd::abnormal : ChildEnd::exited;
     result.status = code;
     if (code != 0) result.failure = Failure::because(exitStatusText(code));
+    if (code == STATUS_CONTROL_C_EXIT) noteInterruptThatEndedAChild();
 }
 
 void waitForEnd(HANDLE process, ChildResult& result) {

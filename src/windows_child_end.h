@@ -26,6 +26,12 @@ Failure writeAll(HANDLE to, std::string_view text);
 // exit status of its own tells why.
 void recordExit(DWORD code, ChildResult& result);
 
+// Notes the Ctrl+C or Ctrl+Break that ended a child (0xC000013A). The
+// console sends it to this program as well, but on a thread of Windows'
+// own, which may run only after the child's end is seen: no other Git may
+// start meanwhile. Kept with the console's interrupts.
+void noteInterruptThatEndedAChild();
+
 // Waits for the end of the child `process` and records in `result` how it
 // came. An end that cannot be waited for, or whose exit code cannot be
 // read, is lost: the child may still be running.

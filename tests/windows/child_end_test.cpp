@@ -1,5 +1,7 @@
 #include "windows_child_end.h"
 
+#include "console.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -103,7 +105,10 @@ TEST(RecordExit, TakesNtstatusErrorsForAnAbnormalEnd) {
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.code);
         ChildResult result;
+        const bool interruptedBefore = interrupted();
         recordExit(c.code, result);
+        // Ctrl+C reached this program too, whenever its handler runs.
+        EXPECT_EQ(interrupted(), interruptedBefore || c.code == 0xC000013A);
         EXPECT_EQ(result.end, c.end);
         EXPECT_EQ(result.failure.text(), c.failure);
         EXPECT_EQ(static_cast<bool>(result.failure), c.code != 0);
