@@ -125,12 +125,8 @@ class Differential(unittest.TestCase):
         branch's history, and for one whose whole change since their merge
         base is empty, the line that says its changes are there already."""
         # Every commit of these states has one tree, so no branch changes a
-        # file; an upstream of the checked-out branch or a remote HEAD would
-        # bring lines of other kinds, and the states have neither.
-        listed = box.git("for-each-ref", "--format=%(refname)%00%(upstream)", "refs/heads/")
-        upstreams = dict(record.split("\0") for record in listed.split("\n") if record)
-        for ref in [upstreams[f"refs/heads/{current}"], "refs/remotes/origin/HEAD"]:
-            self.assertFalse(box.git_succeeds("rev-parse", "--verify", "--quiet", ref), f"{ref} exists")
+        # file, and an empty change is told before any upstream or remote
+        # HEAD (which newer Gits make at a fetch) is looked at.
         lines = []
         for name in refused:
             if box.git_succeeds("merge-base", "--is-ancestor", f"refs/heads/{name}", f"refs/heads/{current}"):
