@@ -61,7 +61,7 @@ Outcome<std::string> outputOf(const std::vector<std::string>& args, ChildResult 
 
 // A Git command whose output the program reads, Git's errors passing
 // through to the user; it reads `input` where there is one.
-ChildResult runToRead(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt) {
+ChildResult runToRead(const std::vector<std::string>& args, std::optional<std::string> input) {
     ChildCommand command = commandToRead(args, ChildOutput::capture, ChildErrors::inherit);
     command.input = std::move(input);
     return runChild(command);
@@ -72,7 +72,7 @@ ChildResult runToRead(const std::vector<std::string>& args, std::optional<std::s
 // symbolic ref or does not exist.
 Outcome<std::optional<std::string>> symbolicTarget(const std::string& ref) {
     const std::vector<std::string> args{"symbolic-ref", "--quiet", ref};
-    ChildResult result = runToRead(args);
+    ChildResult result = runToRead(args, std::nullopt);
     // Under --quiet Git says nothing and ends with 1.
     constexpr std::uint64_t notSymbolic = 1;
     if (result.end == ChildEnd::exited && result.status == notSymbolic && result.output.empty()) {
@@ -89,8 +89,8 @@ Failure gitFailure(const std::vector<std::string>& args, const Failure& cause) {
     return Failure::because("git " + joined(args) + " failed: " + cause.text());
 }
 
-Outcome<std::string> runGit(const std::vector<std::string>& args) {
-    return outputOf(args, runToRead(args));
+Outcome<std::string> runGit(const std::vector<std::string>& args, std::optional<std::string> input) {
+    return outputOf(args, runToRead(args, std::move(input)));
 }
 
 WorkTreeCheck GitProcesses::inWorkTree() {
@@ -197,9 +197,5 @@ Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vect
 }
 
 Outcome<WorkEvidence> GitProcesses::workOf(const std::vector<std::string>& refused) {
-    return gatherWork(
-        [](const std::vector<std::string>& args, std::optional<std::string> input) {
-            return outputOf(args, runToRead(args, std::move(input)));
-        },
-        refused);
+    return gatherWork(runGit, refused);
 }

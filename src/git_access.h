@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,9 @@
 // Runs `git` with `args` and returns its standard output whole, line ends
 // kept. Git's standard error reaches the user's. The output comes in Git's
 // plain form (untranslated, uncoloured) since the program reads it. Output
-// that ends inside a line is a failure, whatever Git's status.
-Outcome<std::string> runGit(const std::vector<std::string>& args);
+// that ends inside a line is a failure, whatever Git's status. Git reads
+// `input` where there is one, the null device otherwise.
+Outcome<std::string> runGit(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt);
 
 // How a failure of `git ARGS` reads, around what went wrong underneath.
 Failure gitFailure(const std::vector<std::string>& args, const Failure& cause);

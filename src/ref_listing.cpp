@@ -144,10 +144,17 @@ Outcome<WorkRefs> workRefs(const std::vector<std::string>& names, std::string_vi
         }
         if (!record[remote].empty()) fetched = record[remote];
     }
-    const auto remoteHead = refs.find("refs/remotes/" + std::string(fetched) + "/HEAD");
+    const auto remoteHead = refs.find(std::string(remoteRefPrefix).append(fetched).append("/HEAD"));
     if (remoteHead != refs.end() && !remoteHead->second[symref].empty()) {
         found.defaultRef = remoteHead->second[symref];
         found.defaultTip = remoteHead->second[object];
     }
     return succeed(std::move(found));
+}
+
+std::string shortRefName(std::string_view ref) {
+    for (const std::string_view prefix : {remoteRefPrefix, branchRefPrefix}) {
+        if (ref.starts_with(prefix)) return std::string(ref.substr(prefix.size()));
+    }
+    return std::string(ref);
 }

@@ -10,6 +10,11 @@
 
 // Where Git keeps the local branches: "refs/heads/NAME" is branch NAME.
 inline constexpr std::string_view branchRefPrefix = "refs/heads/";
+// And the remote-tracking ones: "refs/remotes/R/NAME" is R's NAME.
+inline constexpr std::string_view remoteRefPrefix = "refs/remotes/";
+
+// A local or remote-tracking branch's name as Git shows it ("origin/main").
+std::string shortRefName(std::string_view ref);
 
 // The `git for-each-ref` format whose output `goneByRefs` reads: every ref
 // Git can read, with the full name of its upstream when it is a branch that

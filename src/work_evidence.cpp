@@ -195,18 +195,11 @@ void compareChanges(History& history, const ChangesToCompare& asked, const std::
     }
 }
 
-std::string shortName(const std::string& ref) {
-    for (const std::string_view prefix : {"refs/remotes/", "refs/heads/"}) {
-        if (ref.starts_with(prefix)) return ref.substr(prefix.size());
-    }
-    return ref;
-}
-
 }  // namespace
 
 Outcome<WorkEvidence> gatherWork(const GitReader& git, const std::vector<std::string>& refused) {
-    const std::vector<std::string> listingArgs{"for-each-ref", std::string(workListingFormat), "refs/heads/",
-                                               "refs/remotes/"};
+    const std::vector<std::string> listingArgs{"for-each-ref", std::string(workListingFormat),
+                                               std::string(branchRefPrefix), std::string(remoteRefPrefix)};
     const Outcome<std::string> listing = git(listingArgs, std::nullopt);
     if (listing.failure) return fail<WorkEvidence>(listing.failure);
     const Outcome<WorkRefs> refs = workRefs(refused, listing.value);
@@ -229,13 +222,16 @@ Outcome<WorkEvidence> gatherWork(const GitReader& git, const std::vector<std::st
     }
     // The histories they may have been merged into instead, in the order
     // their rules are asked.
-    History upstream{refs.value.upstreamTip, {}, {}, {}, {}, {}, {}};
-    History defaultBranch{refs.value.defaultTip, {}, {}, {}, {}, {}, {}};
+    History upstream;
+    upstream.tip = refs.value.upstreamTip;
+    History defaultBranch;
+    defaultBranch.tip = refs.value.defaultTip;
     const bool behind = !upstream.tip.empty() && current.walk.find(upstream.tip);
-    if (behind) evidence.upstream = shortName(refs.value.upstreamRef);
+    if (behind) evidence.upstream = shortRefName(refs.value.upstreamRef);
     const bool otherDefault = !defaultBranch.tip.empty() && refs.value.defaultRef != refs.value.upstreamRef;
-    if (otherDefault) evidence.defaultBranch = shortName(refs.value.defaultRef);
+    if (otherDefault) evidence.defaultBranch = shortRefName(refs.value.defaultRef);
     std::vector<History*> histories{&current};
+    const std::string windowCount = std::string("--max-count=").append(std::to_string(comparedHistory));
     if (behind) histories.push_back(&upstream);
     if (otherDefault) histories.push_back(&defaultBranch);
 
@@ -245,8 +241,7 @@ Outcome<WorkEvidence> gatherWork(const GitReader& git, const std::vector<std::st
             if (history != &current) {
                 if (const Failure failed = walkAgainst(git, *history, open)) return fail<WorkEvidence>(failed);
             }
-            Outcome<CommitGraph> window = graphOf(
-                git, {"rev-list", "--parents", "--topo-order", std::string("--max-count=").append(std::to_string(comparedHistory)), history->tip});
+            Outcome<CommitGraph> window = graphOf(git, {"rev-list", "--parents", "--topo-order", windowCount, history->tip});
             if (window.failure) return fail<WorkEvidence>(window.failure);
             history->window = std::move(window.value);
             findMergeBases(*history, open);
