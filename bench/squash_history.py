@@ -3,10 +3,11 @@
 commits (each changes one to three files of a tree of 800), and BRANCHES
 branches of one to three commits, each squash-merged into main by one
 commit that holds the branch's whole change, every one of them within
-main's last MERGED_WITHIN commits. The same arguments give the same stream,
-so the same commit ids.
+main's last MERGED_WITHIN commits, but for every ABANDONED_EVERY-th branch
+(none when it is 0), never merged at all. The same arguments give the same
+stream, so the same commit ids.
 
-usage: squash_history.py COMMITS BRANCHES MERGED_WITHIN | git fast-import
+usage: squash_history.py COMMITS BRANCHES MERGED_WITHIN [ABANDONED_EVERY] | git fast-import
 """
 
 import random
@@ -25,6 +26,7 @@ START = 1_600_000_000
 
 def main():
     commits, branches, within = (int(argument) for argument in sys.argv[1:4])
+    abandoned_every = int(sys.argv[4]) if len(sys.argv) > 4 else 0
     paths = [f"src/m{folder:02d}/f{file:02d}.c" for folder in range(FOLDERS) for file in range(FILES_PER_FOLDER)]
     slots = [(path, line) for path in paths for line in SLOT_LINES]
     if branches > min(within, len(slots)) or within > commits - 1:
@@ -58,7 +60,7 @@ def main():
         when = START + position * 600
         if position == 1:
             commit("refs/heads/main", 1, when, "Start", files)
-        elif position in merge_at:
+        elif position in merge_at and not (abandoned_every and merge_at[position] % abandoned_every == 0):
             branch = merge_at[position]
             (path, line), text, added = changes.pop(branch)
             files[path][line] = text
