@@ -2,14 +2,13 @@
 
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
 from repository import TIP, WHERE_WORK_IS, changes_in, commits_not_in
 from tmux_pane import ENDED, Pane
-from wine import WINE, windows_path, wine_environment
+from wine import WINE, run_windows_program, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
 FAKE_GIT = os.environ.get("FAKE_GIT", "")
@@ -132,9 +131,7 @@ class WindowsRuns(unittest.TestCase):
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
-        done = subprocess.run([WINE, PROGRAM, *arguments], cwd=self.work, input=stdin, env=environment,
-                              capture_output=True, timeout=120, check=False)
-        return done.stdout.decode(), done.stderr.decode(), done.returncode
+        return run_windows_program([PROGRAM, *arguments], stdin, self.work, environment)
 
     def git_calls(self):
         log = self.work / "fake-git.log"

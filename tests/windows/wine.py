@@ -35,6 +35,25 @@ def wine_environment(base: dict, search_path: str) -> dict:
     return environment
 
 
+# Now and then, on a loaded machine, Wine ends a program with status 1
+# before the program wrote a byte, and says nothing even to stderr. No run
+# of this program ends so (its first line comes before any Git runs, and
+# every failure is worded), so such a run is made again, said on stderr;
+# a program that truly ends so every time still fails its test.
+WINE_STARTS = 3
+
+
+def run_windows_program(command: list, stdin: bytes, cwd: Path, environment: dict) -> tuple[str, str, int]:
+    """`command` run under Wine: its standard output, standard error and
+    status."""
+    for start in range(1, WINE_STARTS + 1):
+        done = subprocess.run([WINE, *command], cwd=cwd, input=stdin, env=environment, capture_output=True,
+                              timeout=120, check=False)
+        if (done.stdout, done.stderr, done.returncode) != (b"", b"", 1) or start == WINE_STARTS:
+            return done.stdout.decode(), done.stderr.decode(), done.returncode
+        print(f"Wine ended {command[0]} with status 1 before it wrote anything; starting it again", file=sys.stderr)
+
+
 def start_server() -> None:
     # Every run starts from a new prefix, as on a machine that never ran
     # Wine, so that nothing an earlier run left there can hide a missing
