@@ -42,6 +42,17 @@ std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
     return names;
 }
 
+// Those of `toDelete` that Git was asked to delete.
+std::vector<std::string> handedToGit(const std::vector<GoneBranch>& toDelete, const Kept& kept,
+                                     const std::vector<std::string>& notAttempted) {
+    const std::set<std::string> neverAsked(notAttempted.begin(), notAttempted.end());
+    std::vector<std::string> asked;
+    for (const GoneBranch& branch : toDelete) {
+        if (!kept.contains(branch.name) && !neverAsked.contains(branch.name)) asked.push_back(branch.name);
+    }
+    return asked;
+}
+
 }  // namespace
 
 Step<Kept> checkChosen(Git& git, const std::vector<GoneBranch>& toDelete) {
@@ -94,10 +105,16 @@ Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kep
     ending.interrupted = deletions.interrupted;
     // After a Git that may still run, nothing can be known.
     if (deletions.lost) return ending;
-    const Outcome<std::vector<std::string>> remaining = git.existingBranches(toDelete);
+    Outcome<std::vector<std::string>> remaining = git.existingBranches(toDelete);
+    // A Ctrl-C reaches the Git that lists as well; listing only reads, so
+    // it is asked once more.
+    if (remaining.failure && interrupted()) remaining = git.existingBranches(toDelete);
+    // An interrupt while the refs were read stops the run as any other.
+    ending.interrupted = ending.interrupted || interrupted();
     if (remaining.failure) {
         ending.kind = Ending::reportFailed;
         ending.failure = remaining.failure;
+        if (ending.interrupted) ending.notKnownDeleted = handedToGit(toDelete, kept, deletions.notAttempted);
         return ending;
     }
     const std::set<std::string> left(remaining.value.begin(), remaining.value.end());
@@ -113,7 +130,7 @@ Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kep
     ending.tip = !refused.empty();
     // Under --force Git refuses nothing for want of a merge; after an
     // interrupt the user wants the run over.
-    if (refused.empty() || force || deletions.interrupted) return ending;
+    if (refused.empty() || force || ending.interrupted) return ending;
     const Outcome<WorkEvidence> work = git.workOf(refused);
     // The interrupt stopped its Git too, so a failure is no news, and the
     // user wants the run over.

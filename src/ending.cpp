@@ -22,8 +22,13 @@ int outputFailed(const Writer& out, const Failure& failure) {
 
 std::string reportText(const Ending& ending) {
     if (ending.notDeleted.empty()) return "Done.\n";
-    std::string report = "\nDone, but these branches could not be deleted:\n";
+    std::string report = ending.interrupted ? "\nInterrupted, these branches were not deleted:\n"
+                                            : "\nDone, but these branches could not be deleted:\n";
     for (const std::string& name : ending.notDeleted) report += name + "\n";
+    // Those never handed to Git are among the names above.
+    if (ending.interrupted && !ending.notAttempted.empty()) {
+        report += "Not attempted: " + std::to_string(ending.notAttempted.size()) + " of them.\n";
+    }
     if (ending.tip) report += "Tip: without --force, Git only deletes branches it considers safe.\n";
     if (ending.whereWorkIs.empty()) return report;
     report += "\nWhere their work is:\n";
@@ -58,6 +63,13 @@ constexpr std::array labelledFailures = {
     LabelledFailure{Ending::outputFailed, "Output failed:", exitEnvironmentFailed},
 };
 
+int endWithLabelledFailure(const Writer& out, const Ending& ending) {
+    for (const LabelledFailure& labelled : labelledFailures) {
+        if (labelled.kind == ending.kind) return endWithFailure(out, labelled.label, ending.failure, labelled.status);
+    }
+    return exitEnvironmentFailed;
+}
+
 // The words of each ending, and its status.
 int wordsOf(const Writer& out, const Ending& ending) {
     switch (ending.kind) {
@@ -80,6 +92,13 @@ int wordsOf(const Writer& out, const Ending& ending) {
     case Ending::outsideWorkTree:
         out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
         return exitEnvironmentFailed;
+    case Ending::reportFailed: {
+        const int status = endWithLabelledFailure(out, ending);
+        if (!ending.notKnownDeleted.empty()) {
+            out(Stream::error, "Not known to be deleted: " + joined(ending.notKnownDeleted) + "\n");
+        }
+        return status;
+    }
     case Ending::gitLost:
         // What went wrong was said as it happened.
         if (!ending.notAttempted.empty()) out(Stream::error, notAttemptedLine(ending.notAttempted));
@@ -94,18 +113,18 @@ int wordsOf(const Writer& out, const Ending& ending) {
     default:
         break;
     }
-    for (const LabelledFailure& labelled : labelledFailures) {
-        if (labelled.kind == ending.kind) return endWithFailure(out, labelled.label, ending.failure, labelled.status);
-    }
-    return exitEnvironmentFailed;
+    return endWithLabelledFailure(out, ending);
 }
 
 }  // namespace
 
 int finish(const Writer& out, const Ending& ending) {
     if (!ending.interrupted) return wordsOf(out, ending);
-    const std::vector<std::string>& rest = ending.notAttempted;
-    out(Stream::error, rest.empty() ? "Interrupted.\n" : "Interrupted. " + notAttemptedLine(rest));
+    // A report that names what is left says it was interrupted itself.
+    if (ending.kind != Ending::reported || ending.notDeleted.empty()) {
+        const std::vector<std::string>& rest = ending.notAttempted;
+        out(Stream::error, rest.empty() ? "Interrupted.\n" : "Interrupted. " + notAttemptedLine(rest));
+    }
     wordsOf(out, ending);
     return exitInterrupted;
 }

@@ -50,6 +50,9 @@ struct Ending {
     // to Git, and whether an interrupt stopped them.
     std::vector<std::string> notAttempted;
     bool interrupted = false;
+    // After an interrupt, the branches Git was asked to delete where what
+    // is left could not be read: nothing can be said of them.
+    std::vector<std::string> notKnownDeleted;
 };
 
 // A stage's result, or how the run ends there.

@@ -29,6 +29,9 @@ struct Answers {
     // What Git's refs hold after the deletions; unset: the branches whose
     // deletion went otherwise than `deletions` says by default.
     std::optional<Outcome<Names>> existing;
+    // Set: an interrupt comes while Git lists what is left the first time,
+    // and this is what that listing gives.
+    std::optional<Outcome<Names>> existingWhenInterrupted;
     // Where the refused branches' work is; by default every one's tip is
     // in HEAD's history.
     Outcome<WorkEvidence> work;
@@ -91,6 +94,10 @@ public:
         Names names;
         for (const GoneBranch& branch : chosen) names.push_back(branch.name);
         calls.push_back("existingBranches " + joined(names));
+        if (answers_.existingWhenInterrupted && !interrupted) {
+            interrupted = true;
+            return *answers_.existingWhenInterrupted;
+        }
         if (answers_.existing) return *answers_.existing;
         Names left;
         for (const std::string& name : names) {
@@ -468,14 +475,17 @@ TEST(Sweep, TellsWhereTheWorkOfEachRefusedBranchIs) {
              answers.work = fail<WorkEvidence>(failed("git rev-list --parents --stdin failed: killed by signal 2"));
              answers.interruptedWhileTellingWork = true;
          },
-         choosingAll, "y\n", bothLeft, "Interrupted.\n", exitInterrupted, asked},
+         choosingAll, "y\n", dialogue + "\nInterrupted, these branches were not deleted:\na\nb\n" + tip, "",
+         exitInterrupted, asked},
         {"after an interrupt nothing is asked",
          [&](Answers& answers) {
              answers.deletions = {{"a", refused}};
              answers.interruptedWhileDeleting = "a";
+             answers.existing = succeed(Names{"a", "b"});
          },
-         choosingAll, "y\n", dialogue + "\nDone, but these branches could not be deleted:\na\n" + tip,
-         "Interrupted. Not attempted: b\n", exitInterrupted,
+         choosingAll, "y\n",
+         dialogue + "\nInterrupted, these branches were not deleted:\na\nb\nNot attempted: 1 of them.\n" + tip, "",
+         exitInterrupted,
          callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b"})},
     });
 }
@@ -533,7 +543,7 @@ TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
 
 TEST(Sweep, StopsAtAnInterruptAndStillReportsWhatIsLeft) {
     const std::string dialogue = listing + finalList({"a", "b"}) + confirm + "\nDeleting branches...\n";
-    const std::string notDeleted = "\nDone, but these branches could not be deleted:\n";
+    const std::string notDeleted = "\nInterrupted, these branches were not deleted:\n";
     const std::string killedA = "Failed to run git branch -d -- a: killed by signal 2 (Interrupt)\n";
     const std::string killedB = "Failed to run git branch -d -- b: killed by signal 2 (Interrupt)\n";
     const Names stoppedAtA = callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b"});
@@ -546,31 +556,57 @@ TEST(Sweep, StopsAtAnInterruptAndStillReportsWhatIsLeft) {
              a.deletions = {{"a", {false, failed("git branch -d -- a: killed by signal 2 (Interrupt)")}}};
              a.existing = succeed(Names{"a", "b"});
          },
-         choosingAll, "y\n", dialogue + notDeleted + "a\nb\n", killedA + "Interrupted. Not attempted: b\n",
-         exitInterrupted, stoppedAtA},
+         choosingAll, "y\n", dialogue + notDeleted + "a\nb\nNot attempted: 1 of them.\n", killedA, exitInterrupted,
+         stoppedAtA},
         {"during the first deletion, which Git finished",
          [](Answers& a) {
              a.interruptedWhileDeleting = "a";
              a.existing = succeed(Names{"b"});
          },
-         choosingAll, "y\n", dialogue + notDeleted + "b\n", "Interrupted. Not attempted: b\n", exitInterrupted,
+         choosingAll, "y\n", dialogue + notDeleted + "b\nNot attempted: 1 of them.\n", "", exitInterrupted,
          stoppedAtA},
         {"during the last deletion",
          [](Answers& a) {
              a.interruptedWhileDeleting = "b";
              a.deletions = {{"b", {false, failed("git branch -d -- b: killed by signal 2 (Interrupt)")}}};
          },
-         choosingAll, "y\n", dialogue + notDeleted + "b\n", killedB + "Interrupted.\n", exitInterrupted, stoppedAtB},
+         choosingAll, "y\n", dialogue + notDeleted + "b\n", killedB, exitInterrupted, stoppedAtB},
         {"during the last deletion, which Git finished", [](Answers& a) { a.interruptedWhileDeleting = "b"; },
          choosingAll, "y\n", dialogue + "Done.\n", "Interrupted.\n", exitInterrupted, stoppedAtB},
-        {"and what is left cannot be told",
+        {"and what is left cannot be told, asked twice",
          [](Answers& a) {
              a.interruptedWhileDeleting = "a";
              a.existing = fail<Names>(failed("git for-each-ref failed: exit status 128"));
          },
          choosingAll, "y\n", dialogue,
-         "Interrupted. Not attempted: b\nCould not check which branches remain: git for-each-ref failed: exit status 128\n",
-         exitInterrupted, stoppedAtA},
+         "Interrupted. Not attempted: b\nCould not check which branches remain: git for-each-ref failed: exit status 128\n"
+         "Not known to be deleted: a\n",
+         exitInterrupted,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b", "existingBranches a b"})},
+        // Ctrl-C stops the Git that lists what is left as well.
+        {"during the listing of what is left, which is made again",
+         [](Answers& a) {
+             a.deletions = {{"b", {true, {}}}};
+             a.existingWhenInterrupted = fail<Names>(failed("git for-each-ref failed: killed by signal 2 (Interrupt)"));
+         },
+         choosingAll, "y\n", dialogue + notDeleted + "b\n" + tip, "", exitInterrupted,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b",
+                    "existingBranches a b"})},
+        {"during a listing of what is left that it did not stop",
+         [](Answers& a) { a.existingWhenInterrupted = succeed(Names{}); }, choosingAll, "y\n", dialogue + "Done.\n",
+         "Interrupted.\n", exitInterrupted,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b"})},
+        {"during a listing of what is left, made again in vain",
+         [](Answers& a) {
+             a.existingWhenInterrupted = fail<Names>(failed("git for-each-ref failed: killed by signal 2 (Interrupt)"));
+             a.existing = fail<Names>(failed("git for-each-ref failed: killed by signal 2 (Interrupt)"));
+         },
+         choosingAll, "y\n", dialogue,
+         "Interrupted.\nCould not check which branches remain: git for-each-ref failed: killed by signal 2 (Interrupt)\n"
+         "Not known to be deleted: a b\n",
+         exitInterrupted,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "delete -d b", "existingBranches a b",
+                    "existingBranches a b"})},
     });
 }
 

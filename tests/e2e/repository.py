@@ -339,6 +339,13 @@ def commits_not_in(name: str, count: int, current: str = CHECKED_OUT) -> str:
 UNMERGED_WORK = (changes_in("unmerged"),)
 
 
+def interrupted_report(left, not_attempted=0, tip=False) -> str:
+    """The report after an interrupt: the branches `left`, of which
+    `not_attempted` were never handed to Git, with the tip where `tip`."""
+    return ("\nInterrupted, these branches were not deleted:\n" + "".join(f"{name}\n" for name in left)
+            + (f"Not attempted: {not_attempted} of them.\n" if not_attempted else "") + (TIP if tip else ""))
+
+
 def transcript(gone=tuple(GONE), current=CHECKED_OUT, *, asked=True, chosen=(), git_said="", refused=(),
                tip=True, work=(), report=None) -> str:
     """A whole dialogue that ends in deletions, as the program prints it: the

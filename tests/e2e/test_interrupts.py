@@ -5,11 +5,13 @@ the work of a refused branch is. Before the confirmation an interrupt ends
 the run at once, with nothing deleted."""
 
 import os
+import select
 import signal
 import subprocess
 import unittest
 
-from repository import CONFIRM, EMULATOR, GONE, SandboxTest, final_list, listing, program, transcript
+from repository import (CONFIRM, EMULATOR, GONE, SandboxTest, final_list, interrupted_report, listing, program,
+                        transcript)
 
 CHOSEN = ["Upper", "merged-a", "merged-b", "unmerged"]
 # What the stand-in Git says when it has started, on the program's output.
@@ -81,9 +83,8 @@ class Interrupted(SandboxTest):
         os.killpg(process.pid, signal.SIGINT)
         output, error = process.communicate(timeout=60)
         self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" + git_said + STARTED +
-                         "\nDone, but these branches could not be deleted:\nmerged-b\nunmerged\n")
-        self.assertEqual(error.decode(), "Failed to run git branch -D -- merged-b: killed by signal 2 (Interrupt)\n"
-                                         "Interrupted. Not attempted: unmerged\n")
+                         interrupted_report(["merged-b", "unmerged"], not_attempted=1))
+        self.assertEqual(error.decode(), "Failed to run git branch -D -- merged-b: killed by signal 2 (Interrupt)\n")
         self.assertEqual(process.returncode, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "merged-b", "unmerged"])
 
@@ -101,11 +102,11 @@ class Interrupted(SandboxTest):
         shown = self.shown_until_started(process)
         os.killpg(process.pid, signal.SIGINT)
         output, error = process.communicate(timeout=60)
-        self.assertEqual(shown + output.decode(), transcript(gone, asked=False, chosen=chosen,
-                                                             git_said=git_said + STARTED,
-                                                             refused=["unmerged", "zz-last"]))
+        self.assertEqual(shown + output.decode(), transcript(
+            gone, asked=False, chosen=chosen, git_said=git_said + STARTED,
+            report=interrupted_report(["unmerged", "zz-last"], tip=True)))
         self.assertEqual(error.decode(), refusal + "Failed to run git branch -d -- zz-last: killed by signal 2 "
-                                                   "(Interrupt)\nInterrupted.\n")
+                                                   "(Interrupt)\n")
         self.assertEqual(process.returncode, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged", "zz-last"])
 
@@ -121,11 +122,60 @@ class Interrupted(SandboxTest):
         output, error = process.communicate(timeout=60)
         deleted_b = git_said.splitlines(keepends=True)[-1]
         self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
-                         git_said.replace(deleted_b, STARTED + deleted_b) +
-                         "\nDone, but these branches could not be deleted:\nunmerged\n")
-        self.assertEqual(error.decode(), "Interrupted. Not attempted: unmerged\n")
+                         git_said.replace(deleted_b, STARTED + deleted_b) + interrupted_report(["unmerged"], 1))
+        self.assertEqual(error.decode(), "")
         self.assertEqual(process.returncode, -signal.SIGTERM)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
+
+    def git_stopping_in_the_report(self, then: str) -> dict:
+        """A Git that, the second time it is asked for the tips of the local
+        branches (the listing of what is left, after the check before the
+        deletions), says STARTED on its error stream, which the program
+        passes on, and then runs the shell code `then`."""
+        count = self.box.root / "tip-listings"
+        return self.box.wrapped_git(
+            "*objectname:short*",
+            f'echo x >> "{count}"; if [ "$(wc -l < "{count}")" -eq 2 ]; then printf "{STARTED.strip()}\\n" >&2; '
+            f"{then}; fi")
+
+    def error_until_started(self, process: subprocess.Popen) -> str:
+        """What the program writes on its error stream up to STARTED; the
+        stand-in is running from then on."""
+        said = b""
+        while not said.endswith(STARTED.encode()):
+            ready, _, _ = select.select([process.stderr], [], [], 60)
+            self.assertTrue(ready, f"the stand-in Git never started: {said!r}")
+            chunk = os.read(process.stderr.fileno(), 4096)
+            self.assertTrue(chunk, f"the program ended before its Git started: {said!r}")
+            said += chunk
+        return said.decode()
+
+    def interrupt_while_what_is_left_is_listed(self, then: str, interrupt) -> None:
+        """The run without --force, interrupted by `interrupt(process)` once
+        the stand-in Git lists what is left, and going on with `then`: the
+        report is the interrupted one, and so is the end."""
+        refusal = self.box.refusal("unmerged")
+        git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
+        process = self.start(self.git_stopping_in_the_report(then), force=False)
+        said = self.error_until_started(process)
+        interrupt(process)
+        output, error = process.communicate(timeout=60)
+        self.assertEqual(output.decode(), transcript(asked=False, chosen=CHOSEN, git_said=git_said,
+                                                     report=interrupted_report(["unmerged"], tip=True)))
+        self.assertEqual(said + error.decode(), refusal + STARTED)
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
+
+    def test_ctrl_c_while_what_is_left_is_listed_lists_it_again(self):
+        # The interrupt the terminal sends to the whole job stops the
+        # listing's Git too.
+        self.interrupt_while_what_is_left_is_listed("exec sleep 600", lambda process: os.killpg(process.pid, signal.SIGINT))
+
+    def test_an_interrupt_to_the_program_alone_while_what_is_left_is_listed_is_not_lost(self):
+        def interrupt(process):
+            process.send_signal(signal.SIGINT)
+            self.open_gate()
+        self.interrupt_while_what_is_left_is_listed(self.gate(), interrupt)
 
     def test_ctrl_c_at_the_confirmation_ends_the_run_with_nothing_deleted(self):
         process = subprocess.Popen(program("--all", "--force"), cwd=self.box.work, env=self.box.environment,
