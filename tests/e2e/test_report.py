@@ -6,7 +6,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import CHECKED_OUT, GONE, SandboxTest, by_bytes, listing, program
+from repository import CHECKED_OUT, GONE, SandboxTest, by_bytes, info_step_five, listing, program
 
 USAGE = (
     "Usage: twigsweep [--show] [--all] [--force]\n"
@@ -246,10 +246,6 @@ class InfoCommand(SandboxTest):
     Git's own upstream field, never from what a commit subject or a marker
     of `git branch -vv` says."""
 
-    def printed_command(self) -> str:
-        lines = self.box.run("--info").output.split("\n")
-        return lines[lines.index("5) Automatically delete all gone branches:") + 1].strip()
-
     def with_traps(self) -> list[str]:
         """A never-pushed branch whose subject reads like a gone upstream, and
         a gone branch that another work tree stands on, beside the standard
@@ -291,7 +287,7 @@ class InfoCommand(SandboxTest):
                     self.assertNotEqual(refusal.returncode, 0, f"git deleted {name}")
                     said += refusal.stderr
                 expected_output = self.box.deleted(deleted)
-                pasted = subprocess.run(["sh", "-c", self.printed_command()], cwd=self.box.work,
+                pasted = subprocess.run(["sh", "-c", info_step_five()], cwd=self.box.work,
                                         env=self.box.environment, capture_output=True, text=True, timeout=60,
                                         check=False)
                 # xargs gives 123 when the Git it ran failed: here, for its refusals.
