@@ -253,6 +253,8 @@ class InfoCommand(SandboxTest):
         tree = self.box.git("rev-parse", "HEAD^{tree}").strip()
         forged = self.box.git("commit-tree", tree, "-p", "HEAD", "-m", "[origin/x: gone]").strip()
         self.box.git("update-ref", "refs/heads/sneaky", forged)
+        # The trap is real: `git branch -vv` shows the forged subject as a gone upstream.
+        self.assertRegex(self.box.git("branch", "-vv"), r"(?m)^  sneaky +\w+ \[origin/x: gone\]$")
         self.box.add_gone_branch("elsewhere")
         self.box.git("worktree", "add", "--quiet", str(self.box.root / "elsewhere"), "elsewhere")
         return [CHECKED_OUT, "elsewhere"]
@@ -274,10 +276,6 @@ class InfoCommand(SandboxTest):
                 self.box = self.fresh_box()
                 refused = prepare()
                 self.box.git("fetch", "--quiet", "--prune")
-                listed = self.box.git("branch", "-vv")
-                if refused:
-                    # The trap is real: `git branch -vv` shows the forged subject as a gone upstream.
-                    self.assertRegex(listed, r"(?m)^  sneaky +\w+ \[origin/x: gone\]$")
                 deleted = [name for name in self.box.branches() if name not in remaining]
                 # What this Git says for each, asked of it now: its words differ between versions.
                 said = ""
