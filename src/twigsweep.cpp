@@ -36,7 +36,8 @@ constexpr std::string_view manualCommandsText =
     "   git branch -D <branch-name>\n"
     "\n"
     "5) Automatically delete all gone branches:\n"
-    "   git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D\n"
+    "   git for-each-ref --format='%(if:equals=[gone])%(upstream:track)%(then)%(refname:lstrip=2)%(end)' refs/heads"
+    " | xargs -r git branch -D\n"
     "\n";
 
 // The whole run after the console is ready.

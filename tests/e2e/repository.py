@@ -37,6 +37,14 @@ def program(*arguments: str) -> list[str]:
     """The command that runs the built program with `arguments`."""
     return [EMULATOR, PROGRAM, *arguments] if EMULATOR else [PROGRAM, *arguments]
 
+
+def info_step_five() -> str:
+    """The one-liner of --info's step 5, as the program prints it; --info
+    runs no Git, so no configuration of the user's can reach it."""
+    printed = subprocess.run(program("--info"), env={"PATH": os.environ["PATH"]}, capture_output=True, text=True,
+                             timeout=60, check=True).stdout.split("\n")
+    return printed[printed.index("5) Automatically delete all gone branches:") + 1].strip()
+
 # Gone branches of the standard clone, in the order the program lists them.
 GONE = ["Upper", "current-gone", "merged-a", "merged-b", "unmerged"]
 CHECKED_OUT = "current-gone"

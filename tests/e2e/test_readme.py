@@ -9,7 +9,7 @@ import unittest
 from pathlib import Path
 
 from manual_page import SOURCE as MANUAL_PAGE, displays
-from repository import require_program, start_clone
+from repository import info_step_five, require_program, start_clone
 
 README = Path(__file__).resolve().parents[2] / "README.md"
 # Where the sessions say the remote is.
@@ -32,6 +32,20 @@ def manual_page_session() -> str:
         if block[0] == "$ twigsweep":
             return "".join(f"{line}\n" for line in block[1:])
     raise AssertionError("the manual page shows no session of twigsweep")
+
+
+def readme_commands() -> list[str]:
+    """The lines of README's shell blocks."""
+    blocks = re.findall(r"(?ms)^```sh\n(.*?)^```$", README.read_text(encoding="utf-8"))
+    return [line for block in blocks for line in block.splitlines()]
+
+
+def manual_page_lines() -> list[str]:
+    """The lines of the manual page's displays, as they render."""
+    return [line for block in displays(MANUAL_PAGE.read_text(encoding="utf-8")) for line in block]
+
+
+PAGES = {"README": readme_commands, "the manual page": manual_page_lines}
 
 
 def answers(session: str) -> list[str]:
@@ -94,6 +108,27 @@ class ShownSessions(unittest.TestCase):
 
     def test_the_session_the_manual_page_shows_is_what_the_program_prints(self):
         self.assertSessionIsWhatTheProgramPrints(manual_page_session())
+
+
+    def test_the_pages_quote_info_step_five_as_the_program_prints_it(self):
+        for page, page_lines in PAGES.items():
+            with self.subTest(page):
+                self.assertIn(info_step_five(), page_lines())
+
+    def test_a_deleted_branch_comes_back_as_the_pages_show(self):
+        session = readme_session()
+        printed = self.box.run(stdin="".join(f"{answer}\n" for answer in answers(session)).encode()).output
+        for page, page_lines in PAGES.items():
+            with self.subTest(page):
+                restoring = [re.fullmatch(r"git branch (\S+) ([0-9a-f]{7,})", line) for line in page_lines()]
+                [(name, commit)] = [found.groups() for found in restoring if found]
+                # The commit is the one Git named when it deleted the branch.
+                self.assertIn(f"Deleted branch {name} (was {commit}).\n", printed)
+                self.assertIn(f"Deleted branch {name} (was {commit}).", session)
+                self.assertNotIn(name, self.box.git("branch", "--list", name))
+                self.box.git("branch", name, commit)
+                self.assertEqual(self.box.git("rev-parse", "--short", name).strip(), commit)
+                self.box.git("branch", "--quiet", "-D", name)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import CHECKED_OUT, GONE, SandboxTest, by_bytes, listing, program
+from repository import CHECKED_OUT, GONE, SandboxTest, by_bytes, info_step_five, listing, program
 
 USAGE = (
     "Usage: twigsweep [--show] [--all] [--force]\n"
@@ -27,7 +27,8 @@ MANUAL = (
     "4) Force deletion (even if it has not been merged):\n"
     "   git branch -D <branch-name>\n\n"
     "5) Automatically delete all gone branches:\n"
-    "   git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D\n\n")
+    "   git for-each-ref --format='%(if:equals=[gone])%(upstream:track)%(then)%(refname:lstrip=2)%(end)' refs/heads"
+    " | xargs -r git branch -D\n\n")
 
 NOT_A_REPOSITORY = "Error: This is not a Git repository (or you are not inside the working tree).\n"
 
@@ -237,6 +238,60 @@ class Report(SandboxTest):
         child.stderr.close()
         self.assertEqual(child.wait(timeout=60), 0)
         self.assertEqual(error, b"")
+
+
+class InfoCommand(SandboxTest):
+    """The one-liner that --info prints for deleting every gone branch, run
+    by a shell as a user pastes it: it must take the gone branches from
+    Git's own upstream field, never from what a commit subject or a marker
+    of `git branch -vv` says."""
+
+    def with_traps(self) -> list[str]:
+        """A never-pushed branch whose subject reads like a gone upstream, and
+        a gone branch that another work tree stands on, beside the standard
+        clone's checked-out gone branch: the branches Git must refuse."""
+        tree = self.box.git("rev-parse", "HEAD^{tree}").strip()
+        forged = self.box.git("commit-tree", tree, "-p", "HEAD", "-m", "[origin/x: gone]").strip()
+        self.box.git("update-ref", "refs/heads/sneaky", forged)
+        # The trap is real: `git branch -vv` shows the forged subject as a gone upstream.
+        self.assertRegex(self.box.git("branch", "-vv"), r"(?m)^  sneaky +\w+ \[origin/x: gone\]$")
+        self.box.add_gone_branch("elsewhere")
+        self.box.git("worktree", "add", "--quiet", str(self.box.root / "elsewhere"), "elsewhere")
+        return [CHECKED_OUT, "elsewhere"]
+
+    def without_gone_branches(self) -> list[str]:
+        for name in GONE:
+            self.box.git("branch", "--unset-upstream", name)
+        return []
+
+    def test_deletes_exactly_the_gone_branches_that_git_lets_go(self):
+        cases = [
+            # (what, how the clone is prepared, giving the gone branches Git refuses, the branches that stay)
+            ("a forged subject, a checked-out and another work tree's gone branch", self.with_traps,
+             ["current-gone", "elsewhere", "live", "local-only", "main", "sneaky"]),
+            ("no gone branch", self.without_gone_branches, by_bytes(GONE + ["live", "local-only", "main"])),
+        ]
+        for what, prepare, remaining in cases:
+            with self.subTest(what):
+                self.box = self.fresh_box()
+                refused = prepare()
+                self.box.git("fetch", "--quiet", "--prune")
+                deleted = [name for name in self.box.branches() if name not in remaining]
+                # What this Git says for each, asked of it now: its words differ between versions.
+                said = ""
+                for name in refused:
+                    refusal = subprocess.run(["git", "branch", "-D", name], cwd=self.box.work,
+                                             env=self.box.environment, capture_output=True, text=True, check=False)
+                    self.assertNotEqual(refusal.returncode, 0, f"git deleted {name}")
+                    said += refusal.stderr
+                expected_output = self.box.deleted(deleted)
+                pasted = subprocess.run(["sh", "-c", info_step_five()], cwd=self.box.work,
+                                        env=self.box.environment, capture_output=True, text=True, timeout=60,
+                                        check=False)
+                # xargs gives 123 when the Git it ran failed: here, for its refusals.
+                self.assertEqual((pasted.stdout, pasted.stderr, pasted.returncode),
+                                 (expected_output, said, 123 if refused else 0))
+                self.assertEqual(self.box.branches(), remaining)
 
 
 class SeveralRemotes(SandboxTest):

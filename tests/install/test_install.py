@@ -9,7 +9,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-from repository import PROGRAM, build_standard_clone, base_environment  # noqa: E402
+from repository import PROGRAM, build_standard_clone, base_environment, info_step_five  # noqa: E402
 from manual_page import displays, kept_together  # noqa: E402
 
 BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
@@ -30,6 +30,15 @@ def usage_text() -> str:
     return run([PROGRAM, "--help"]).stdout
 
 
+def rendered_page(width: int) -> str:
+    """The page as `man` shows it on a terminal `width` columns wide."""
+    rendered = run(["man", "-l", str(PAGE)], env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH=str(width),
+                                                      MANPAGER="cat", PAGER="cat"))
+    if rendered.returncode != 0:
+        raise AssertionError(f"man could not show the page: {rendered.stderr}")
+    return rendered.stdout
+
+
 @unittest.skipUnless(BUILD.name, "TWIGSWEEP_BUILD_DIR names no build")
 class ManualPage(unittest.TestCase):
     def test_renders_without_a_warning(self):
@@ -43,25 +52,31 @@ class ManualPage(unittest.TestCase):
         for option in sorted(options):
             with self.subTest(option=option):
                 self.assertRegex(text, rf"(?<![\w-]){re.escape(option)}(?![\w-])")
-        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SELECTION", "EXIT STATUS", "EXAMPLES",
-                        "SEE ALSO"]:
-            self.assertRegex(text, rf"(?m)^{heading}$")
+        headings = re.findall(r"(?m)^([A-Z][A-Z ]*)$", text)
+        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SELECTION", "WHICH BRANCH TO RUN IT FROM",
+                        "WHEN GIT REFUSES", "WORK TREES", "INTERRUPTS", "EXIT STATUS", "EXAMPLES",
+                        "GETTING A BRANCH BACK", "SEE ALSO"]:
+            self.assertIn(heading, headings)
+        self.assertEqual(headings[:4], ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS"])
+
+    def test_the_options_come_after_one_screen_of_description_at_80_columns(self):
+        lines = rendered_page(80).split("\n")
+        description, options = lines.index("DESCRIPTION"), lines.index("OPTIONS")
+        # A terminal of 24 lines shows the whole description, its heading included.
+        self.assertLessEqual(options - description, 24, "\n".join(lines[description:options]))
+        self.assertLess(options, 60)
 
     def test_commands_and_formats_render_as_they_are_typed_at_any_width(self):
         source = PAGE.read_text(encoding="utf-8")
         lines = [line for block in displays(source) for line in block if line] + kept_together(source)
         # Those most easily broken: a format, a pipeline, a command of several words.
-        self.assertGreaterEqual(set(lines), {"git for-each-ref --format=%(refname)%00%(objectname)%00%(objectname:short)"
-                                             "%00%(symref)%00%(worktreepath)%00 refs/heads/",
-                                             "git branch -vv | awk '/: gone]/{print $1}' | xargs -r git branch -D",
-                                             "git branch -vv"})
+        # Those most easily broken: a format in a pipeline, commands of several words.
+        self.assertGreaterEqual(set(lines), {info_step_five(), "git branch --set-upstream-to", "git branch -vv"})
         for width in [60, 80, 120]:
-            rendered = run(["man", "-l", str(PAGE)], env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH=str(width),
-                                                               MANPAGER="cat", PAGER="cat"))
-            self.assertEqual(rendered.returncode, 0, rendered.stderr)
+            rendered = rendered_page(width)
             for line in lines:
                 with self.subTest(width=width, line=line):
-                    self.assertIn(line, rendered.stdout)
+                    self.assertIn(line, rendered)
 
     def test_names_the_version_and_the_date_of_the_source(self):
         version = os.environ["TWIGSWEEP_VERSION"]
