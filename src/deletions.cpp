@@ -1,23 +1,28 @@
 #include "deletions.h"
 
+#include "ref_listing.h"
 #include "refused_work.h"
 #include "text.h"
 
 namespace {
 
 // Why `branch` must not be handed to Git: it no longer points where it did
-// when it was listed, so deleting it would delete what nobody saw; or a
-// work tree stands on it by now, itself or through symbolic refs, and
-// deleting it would leave that work tree's HEAD leading nowhere (Git
-// refuses a branch checked out, but not an alias of one). None when it is
-// as it was.
+// when it was listed, so deleting it would delete what nobody saw; its
+// upstream exists again, so it is gone no more; or a work tree stands on
+// it by now, itself or through symbolic refs, and deleting it would leave
+// that work tree's HEAD leading nowhere (Git refuses a branch checked out,
+// but not an alias of one). None when it is as it was.
 std::optional<Keeping> whyNotToDelete(const GoneBranch& branch,
                                       const std::unordered_map<std::string, BranchTip>& tipsNow) {
-    const auto now = tipsNow.find(branch.name);
-    if (now == tipsNow.end()) return Keeping{Keeping::vanished, {}};
-    if (now->second.tip != branch.tip) return Keeping{Keeping::moved, now->second};
-    if (now->second.checkedOut.branch.empty()) return {};
-    return Keeping{Keeping::checkedOut, now->second};
+    const auto found = tipsNow.find(branch.name);
+    if (found == tipsNow.end()) return Keeping{Keeping::vanished, {}};
+    const BranchTip& now = found->second;
+    if (now.tip.empty()) return Keeping{Keeping::leadsNowhere, now};
+    if (now.leadsTo != branch.leadsTo && !now.leadsTo.empty()) return Keeping{Keeping::leadsElsewhere, now};
+    if (now.leadsTo != branch.leadsTo || now.tip != branch.tip) return Keeping{Keeping::moved, now};
+    if (!now.liveUpstream.empty()) return Keeping{Keeping::upstreamBack, now};
+    if (now.checkedOut.branch.empty()) return {};
+    return Keeping{Keeping::checkedOut, now};
 }
 
 std::string keptLine(const std::string& name, const Keeping& keeping) {
@@ -28,12 +33,18 @@ std::string keptLine(const std::string& name, const Keeping& keeping) {
         return changed + "(it no longer exists).\n";
     case Keeping::moved:
         return changed + "(now at " + keeping.now.shortTip + ").\n";
+    case Keeping::leadsNowhere:
+        return changed + "(it now leads nowhere).\n";
+    case Keeping::leadsElsewhere:
+        return changed + "(it now leads to " + shortRefName(keeping.now.leadsTo) + ").\n";
+    case Keeping::upstreamBack:
+        return "Not deleted: " + name + "'s upstream " + shortRefName(keeping.now.liveUpstream) + " exists again.\n";
     case Keeping::checkedOut:
         break;
     }
-    if (checkedOut.branch == name) return "Not deleted: " + name + " is checked out at " + checkedOut.worktree + ".\n";
-    return "Not deleted: " + name + " leads to " + checkedOut.branch + ", which is checked out at " +
-           checkedOut.worktree + ".\n";
+    const std::string where = quotedPath(checkedOut.worktree);
+    if (checkedOut.branch == name) return "Not deleted: " + name + " is checked out at " + where + ".\n";
+    return "Not deleted: " + name + " leads to " + checkedOut.branch + ", which is checked out at " + where + ".\n";
 }
 
 std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
@@ -56,7 +67,7 @@ std::vector<std::string> handedToGit(const std::vector<GoneBranch>& toDelete, co
 }  // namespace
 
 Step<Kept> checkChosen(Git& git, const std::vector<GoneBranch>& toDelete) {
-    const Outcome<std::vector<BranchTip>> tips = git.tipsNow(namesOf(toDelete));
+    const Outcome<std::vector<BranchTip>> tips = git.tipsNow(toDelete);
     if (tips.failure) return {{}, endsAs(Ending::checkFailed, tips.failure)};
     std::unordered_map<std::string, BranchTip> tipsNow;
     for (const BranchTip& tip : tips.value) tipsNow.emplace(tip.name, tip);

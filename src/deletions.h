@@ -13,7 +13,7 @@
 
 // Why a chosen branch must not be handed to Git after all.
 struct Keeping {
-    enum Reason { vanished, moved, checkedOut } reason;
+    enum Reason { vanished, moved, leadsNowhere, leadsElsewhere, upstreamBack, checkedOut } reason;
     BranchTip now;  // the branch as it is now, where it still is
 };
 

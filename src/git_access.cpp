@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "child_process.h"
 #include "gone_listing.h"
@@ -138,15 +138,32 @@ Outcome<std::vector<GoneBranch>> GitProcesses::confirmGone(const std::vector<std
     return gone;
 }
 
-Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<std::string>& names) {
-    // Every local branch: a pattern per name would make the command line
-    // grow with the names.
-    const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat), std::string(branchRefPrefix)};
+Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<GoneBranch>& chosen) {
+    // Every ref, for the upstreams: a pattern per name would make the
+    // command line grow with the names.
+    const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat)};
     const Outcome<std::string> listing = runGit(args);
     if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
-    Outcome<std::vector<BranchTip>> tips = branchTips(names, listing.value);
-    if (tips.failure) return failedGit<std::vector<BranchTip>>(args, tips.failure);
-    return tips;
+    std::vector<std::string> names;
+    for (const GoneBranch& branch : chosen) names.push_back(branch.name);
+    const Outcome<std::vector<BranchTip>> listed = branchTips(names, listing.value);
+    if (listed.failure) return failedGit<std::vector<BranchTip>>(args, listed.failure);
+    std::unordered_map<std::string_view, const BranchTip*> byName;
+    for (const BranchTip& tip : listed.value) byName.emplace(tip.name, &tip);
+    std::vector<BranchTip> tips;
+    for (const GoneBranch& branch : chosen) {
+        if (const auto found = byName.find(branch.name); found != byName.end()) {
+            tips.push_back(*found->second);
+            continue;
+        }
+        // A symbolic ref that leads nowhere (its branch deleted, say) is
+        // still there, yet the listing skips it.
+        if (branch.leadsTo.empty()) continue;
+        const Outcome<std::optional<std::string>> target = symbolicTarget(std::string(branchRefPrefix) + branch.name);
+        if (target.failure) return fail<std::vector<BranchTip>>(target.failure);
+        if (target.value) tips.push_back({branch.name, "", "", *target.value});
+    }
+    return succeed(std::move(tips));
 }
 
 Outcome<std::string> GitProcesses::currentBranch() {
@@ -173,26 +190,11 @@ BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
 }
 
 Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<GoneBranch>& chosen) {
-    std::vector<std::string> names;
-    for (const GoneBranch& branch : chosen) names.push_back(branch.name);
     // The listing that read the chosen branches before the deletions.
-    const Outcome<std::vector<BranchTip>> listed = tipsNow(names);
-    if (listed.failure) return fail<std::vector<std::string>>(listed.failure);
-    std::unordered_set<std::string_view> existing;
-    for (const BranchTip& branch : listed.value) existing.insert(branch.name);
+    const Outcome<std::vector<BranchTip>> tips = tipsNow(chosen);
+    if (tips.failure) return fail<std::vector<std::string>>(tips.failure);
     std::vector<std::string> found;
-    for (const GoneBranch& branch : chosen) {
-        if (existing.contains(branch.name)) {
-            found.push_back(branch.name);
-            continue;
-        }
-        // Deleting the branch it leads to (chosen as well) leaves a symbolic
-        // ref that the listing skips, yet it is still there.
-        if (!branch.symbolic) continue;
-        const Outcome<std::optional<std::string>> target = symbolicTarget(std::string(branchRefPrefix) + branch.name);
-        if (target.failure) return fail<std::vector<std::string>>(target.failure);
-        if (target.value) found.push_back(branch.name);
-    }
+    for (const BranchTip& tip : tips.value) found.push_back(tip.name);
     return succeed(std::move(found));
 }
 

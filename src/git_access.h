@@ -25,7 +25,7 @@ public:
     Outcome<std::vector<std::string>> listedAsGone() override;
     Outcome<std::vector<GoneBranch>> confirmGone(const std::vector<std::string>& listed) override;
     Outcome<std::string> currentBranch() override;
-    Outcome<std::vector<BranchTip>> tipsNow(const std::vector<std::string>& names) override;
+    Outcome<std::vector<BranchTip>> tipsNow(const std::vector<GoneBranch>& chosen) override;
     BranchDeletion deleteBranch(const std::string& name, bool force) override;
     Outcome<std::vector<std::string>> existingBranches(const std::vector<GoneBranch>& chosen) override;
     Outcome<WorkEvidence> workOf(const std::vector<std::string>& refused) override;

@@ -13,9 +13,10 @@ struct GoneBranch {
     // For a branch that is a symbolic ref to a local branch, the name of
     // the branch its chain of symbolic refs ends at; empty otherwise.
     std::string aliasOf;
-    // Whether it is a symbolic ref, to a local branch or to any other ref:
-    // deleting what it leads to can leave it behind, leading nowhere.
-    bool symbolic = false;
+    // For a symbolic ref, to a local branch or to any other ref, the full
+    // name of the ref its chain ends at; empty otherwise. Deleting what it
+    // leads to can leave it behind, leading nowhere.
+    std::string leadsTo = {};
 };
 
 // Where a branch, or the branch its chain of symbolic refs ends at, is
@@ -28,9 +29,12 @@ struct CheckedOut {
 // A local branch as Git's refs hold it now.
 struct BranchTip {
     std::string name;
-    std::string tip;       // the id of its commit
+    std::string tip;       // the id of its commit; empty for a symbolic ref that leads nowhere
     std::string shortTip;  // that id as Git abbreviates it
-    CheckedOut checkedOut;
+    std::string leadsTo;   // as in `GoneBranch`
+    // Its upstream's full name where one is configured and exists.
+    std::string liveUpstream = {};
+    CheckedOut checkedOut = {};
 };
 
 // What Git's history says of the work of a branch that Git refused to
@@ -133,19 +137,16 @@ public:
     // Git's messages pass through to the user.
     virtual BranchDeletion deleteBranch(const std::string& name, bool force) = 0;
 
-    // Those of the local branches `names` that exist, with the commits they
-    // point at now and where each is checked out, itself or through
-    // symbolic refs, in the same order, from one Git command however many
-    // names there are.
-    virtual Outcome<std::vector<BranchTip>> tipsNow(const std::vector<std::string>& names) = 0;
-
     // Those of the `chosen` branches that exist in any form, in the same
-    // order: each that Git lists among the local branches, and each that
-    // was a symbolic ref when listed and still is one though it now leads
-    // nowhere, which Git's listing skips. One Git command for the listing
-    // however many names there are, and one more for each such symbolic
-    // ref missing from it. A Git may end with a failure after it deleted a
-    // branch, and die before it could say so.
+    // order, as they are now: each that Git lists among the local
+    // branches, and each that was a symbolic ref when listed and still is
+    // one though it now leads nowhere, which Git's listing skips. One Git
+    // command for the listing however many names there are, and one more
+    // for each such symbolic ref missing from it.
+    virtual Outcome<std::vector<BranchTip>> tipsNow(const std::vector<GoneBranch>& chosen) = 0;
+
+    // The names of those `tipsNow` gives. A Git may end with a failure
+    // after it deleted a branch, and die before it could say so.
     virtual Outcome<std::vector<std::string>> existingBranches(const std::vector<GoneBranch>& chosen) = 0;
 
     // Where the work of each of the `refused` branches is, as Git's history

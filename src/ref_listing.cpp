@@ -93,15 +93,15 @@ Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& list
         const std::string_view aliasOf = branchOf(record[symref]);
         const auto end = aliasOf.empty() ? branch : refs.find(branchRef(aliasOf));
         if (end != refs.end() && !end->second[worktree].empty() && end->second[head] != thisHead) continue;
-        gone.push_back({name, std::string(record[object]), std::string(aliasOf), !record[symref].empty()});
+        gone.push_back({name, std::string(record[object]), std::string(aliasOf), std::string(record[symref])});
     }
     return succeed(std::move(gone));
 }
 
 Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing) {
-    enum { ref, object, shortObject, symref, worktree, count };
+    enum { ref, object, shortObject, symref, worktree, upstream, count };
     const auto records = recordsByRef<count>(tipListing, [](const Fields<count>& record) {
-        return !record[object].empty() && !record[shortObject].empty() && record[ref].starts_with(branchRefPrefix);
+        return !record[object].empty() && !record[shortObject].empty() && record[ref].starts_with(refsPrefix);
     });
     if (records.failure) return fail<std::vector<BranchTip>>(records.failure);
     const auto& branches = records.value;
@@ -110,7 +110,8 @@ Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names
         const auto branch = branches.find(branchRef(name));
         if (branch == branches.end()) continue;
         const Fields<count>& record = branch->second;
-        BranchTip tip{name, std::string(record[object]), std::string(record[shortObject]), {}};
+        BranchTip tip{name, std::string(record[object]), std::string(record[shortObject]), std::string(record[symref])};
+        if (branches.contains(record[upstream])) tip.liveUpstream = record[upstream];
         const std::string_view aliasOf = branchOf(record[symref]);
         const auto end = aliasOf.empty() ? branch : branches.find(branchRef(aliasOf));
         if (end != branches.end() && !end->second[worktree].empty()) {

@@ -40,16 +40,18 @@ inline constexpr std::string_view refListingFormat =
 // a gone upstream.
 Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing);
 
-// The `git for-each-ref` format whose output `branchTips` reads: each local
-// branch's full name, the id of its commit, that id abbreviated, the ref a
-// symbolic ref's chain ends at and the folder of a work tree whose HEAD
-// ends at the branch, each field ended by NUL, as in `refListingFormat`.
+// The `git for-each-ref` format whose output `branchTips` reads: each ref's
+// full name, the id of its object, that id abbreviated, the ref a symbolic
+// ref's chain ends at, the folder of a work tree whose HEAD ends at it and
+// the full name of its upstream, each field ended by NUL, as in
+// `refListingFormat`.
 inline constexpr std::string_view tipListingFormat =
-    "--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00";
+    "--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00%(upstream)%00";
 
-// Those of the `names` that the tip listing holds, with their commits and
-// where they are checked out, in the same order. A listing that does not
-// parse whole is a failure.
+// Those of the local branches `names` that the tip listing holds, with
+// their commits, where they lead and are checked out and whether their
+// upstreams exist, in the same order. A listing that does not parse whole
+// is a failure.
 Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing);
 
 // The `git for-each-ref` format whose output `workRefs` reads, over the

@@ -119,3 +119,23 @@ std::string padLeft(std::int64_t number, std::size_t width) {
     if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
     return digits;
 }
+
+std::string quotedPath(std::string_view path) {
+    const auto needsEscape = [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '"' || c == '\\'; };
+    if (std::none_of(path.begin(), path.end(), needsEscape)) return std::string(path);
+    constexpr std::string_view lettered = "\a\b\t\n\v\f\r\"\\";
+    constexpr std::string_view letters = "abtnvfr\"\\";
+    std::string quoted = "\"";
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (!needsEscape(byte)) {
+            quoted += c;
+        } else if (const std::size_t at = lettered.find(c); at != std::string_view::npos) {
+            quoted.append(1, '\\').append(1, letters[at]);
+        } else {
+            quoted.append(1, '\\').append(1, static_cast<char>('0' + (byte >> 6)));
+            quoted.append(1, static_cast<char>('0' + ((byte >> 3) & 7))).append(1, static_cast<char>('0' + (byte & 7)));
+        }
+    }
+    return quoted + "\"";
+}

@@ -57,3 +57,9 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) noexcept;
 // The number right-aligned in a field `width` characters wide; wider
 // numbers take the room they need.
 std::string padLeft(std::int64_t number, std::size_t width);
+
+// A path as Git shows a file name where core.quotePath is off: as it is,
+// unless it holds a control character, a backslash or a double quote;
+// then in double quotes, those escaped as C escapes them, so that it
+// cannot break the line it is written on or read as another.
+std::string quotedPath(std::string_view path);

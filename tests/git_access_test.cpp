@@ -317,36 +317,40 @@ TEST(DeleteBranch, ExplainsAGitThatCannotStart) {
 
 struct TipsCase {
     std::string git;  // what the stand-in Git does
-    std::vector<std::string> found;  // name:tip:short:branch@worktree of the branches found
+    // name:tip:short:leadsTo:liveUpstream:branch@worktree of the branches found
+    std::vector<std::string> found;
     std::string failure;
 };
 
-TEST(TipsNow, AsksGitOnceForEveryBranchAndFailsWhereItCannotTell) {
-    const std::string asked = "git for-each-ref " + std::string(tipListingFormat) + " refs/heads/ failed: ";
+TEST(TipsNow, AsksGitOnceForEveryRefAndFailsWhereItCannotTell) {
+    const std::string asked = "git for-each-ref --format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00%(upstream)%00 failed: ";
     const std::vector<TipsCase> cases = {
-        {"printf 'refs/heads/x/below\\0c1\\0c\\0\\0\\0\\nrefs/heads/b\\0b2\\0b\\0\\0/w\\0\\r\\n"
-         "refs/heads/-d\\0d3\\0d\\0refs/heads/b\\0\\0\\n'",
-         {"b:b2:b:b@/w", "-d:d3:d:b@/w"}, ""},
+        // An upstream that is among the refs is live; one that is not, or
+        // that only a branch's name matches, is not.
+        {"printf 'refs/heads/x/below\\0c1\\0c\\0\\0\\0\\0\\nrefs/heads/b\\0b2\\0b\\0\\0/w\\0refs/remotes/o/b\\0\\r\\n"
+         "refs/heads/-d\\0d3\\0d\\0refs/heads/b\\0\\0refs/remotes/o/gone\\0\\nrefs/remotes/o/b\\0b2\\0b\\0\\0\\0\\0\\n'",
+         {"b:b2:b::refs/remotes/o/b:b@/w", "-d:d3:d:refs/heads/b::b@/w"}, ""},
         {"true", {}, ""},
-        {"printf 'refs/heads/b\\0b2\\0b\\0\\0\\0\\nrefs/heads/-'", {}, asked + "its output ends inside a line"},
-        {"printf 'refs/heads/b\\0b2\\0\\0\\0\\0\\n'", {}, asked + "its output holds a malformed record at byte 0"},
+        {"printf 'refs/heads/b\\0b2\\0b\\0\\0\\0\\0\\nrefs/heads/-'", {}, asked + "its output ends inside a line"},
+        {"printf 'refs/heads/b\\0b2\\0\\0\\0\\0\\0\\n'", {}, asked + "its output holds a malformed record at byte 0"},
         {"echo; exit 128", {}, asked + "exit status 128"},
     };
     for (const TipsCase& c : cases) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;
         fakeGit(folder, "echo \"$*\" >> calls\n" + c.git);
-        const Outcome<std::vector<BranchTip>> tips = GitProcesses().tipsNow({"x", "b", "-d"});
+        const Outcome<std::vector<BranchTip>> tips =
+            GitProcesses().tipsNow({{"x", "c1", ""}, {"b", "b2", ""}, {"-d", "d3", ""}});
         std::vector<std::string> found;
         for (const BranchTip& tip : tips.value) {
-            found.push_back(tip.name + ":" + tip.tip + ":" + tip.shortTip + ":" + tip.checkedOut.branch + "@" +
-                            tip.checkedOut.worktree);
+            found.push_back(tip.name + ":" + tip.tip + ":" + tip.shortTip + ":" + tip.leadsTo + ":" + tip.liveUpstream +
+                            ":" + tip.checkedOut.branch + "@" + tip.checkedOut.worktree);
         }
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(tips.failure.text(), c.failure);
         std::ifstream log(folder.absolute("calls"));
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}),
-                  "-c color.branch=never for-each-ref " + std::string(tipListingFormat) + " refs/heads/\n");
+                  "-c color.branch=never for-each-ref --format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00%(upstream)%00\n");
     }
 }
 
@@ -358,8 +362,8 @@ struct ExistingCase {
 };
 
 TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips) {
-    const std::string listed = "-c color.branch=never for-each-ref " + std::string(tipListingFormat) + " refs/heads/\n";
-    const std::string asked = "git for-each-ref " + std::string(tipListingFormat) + " refs/heads/ failed: ";
+    const std::string listed = "-c color.branch=never for-each-ref --format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00%(upstream)%00\n";
+    const std::string asked = "git for-each-ref --format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00%(upstream)%00 failed: ";
     const std::string askedAlias = "-c color.branch=never symbolic-ref --quiet refs/heads/alias\n";
     const std::string askedOther = "-c color.branch=never symbolic-ref --quiet refs/heads/other-alias\n";
     // What the stand-in answers for the symbolic refs, after `listing`.
@@ -368,7 +372,7 @@ TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips
                ";;\n*) " + listing + ";;\nesac";
     };
     // The listing's record of branch `name`, for printf.
-    const auto record = [](std::string name) { return "refs/heads/" + name + "\\0c0\\0c\\0\\0\\0"; };
+    const auto record = [](std::string name) { return "refs/heads/" + name + "\\0c0\\0c\\0\\0\\0\\0"; };
     const std::vector<ExistingCase> cases = {
         // A name below another ("x/below") and a remote branch of the same
         // name are other refs.
@@ -378,7 +382,7 @@ TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips
         {"true", {"alias", "other-alias"}, "", askedAlias + askedOther},
         {"printf '" + record("b") + "\\n" + record("-") + "'", {}, asked + "its output ends inside a line", ""},
         {"printf '" + record("b") + "\\n'; exit 128", {}, asked + "exit status 128", ""},
-        {"printf 'refs/heads/b\\0\\0\\0\\0\\0\\n'", {}, asked + "its output holds a malformed record at byte 0", ""},
+        {"printf 'refs/heads/b\\0\\0\\0\\0\\0\\0\\n'", {}, asked + "its output holds a malformed record at byte 0", ""},
         // A symbolic ref that leads nowhere is still there; one the listing
         // holds needs no question.
         {answering("printf '" + record("alias") + "\\n'", "exit 9"), {"alias"}, "", askedOther},
@@ -390,8 +394,8 @@ TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips
          "git symbolic-ref --quiet refs/heads/alias failed: its output ends inside a line", askedAlias},
     };
     const std::vector<GoneBranch> chosen = {
-        {"x", "c1", "", false}, {"alias", "c2", "main", true}, {"b", "c3", "", false},
-        {"-d", "c4", "", false}, {"other-alias", "c5", "", true}};
+        {"x", "c1", "", ""}, {"alias", "c2", "main", "refs/heads/main"}, {"b", "c3", "", ""},
+        {"-d", "c4", "", ""}, {"other-alias", "c5", "", "refs/remotes/o/x"}};
     for (const ExistingCase& c : cases) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;

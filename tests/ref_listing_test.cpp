@@ -106,6 +106,10 @@ TEST(GoneByRefs, KeepsTheListedBranchesWhoseUpstreamIsNoRef) {
         // HEAD, so its own cannot be told.
         {"a branch named HEAD", branch("HEAD", "refs/remotes/o/HEAD", true) + branch("HEADS", "refs/remotes/o/S", true),
          {"HEAD", "HEADS"}, {"HEADS"}},
+        // Git treats only the exact name so.
+        {"branches named head in other letter cases",
+         branch("Head", "refs/remotes/o/Head", true) + branch("head", "refs/remotes/o/head", true), {"Head", "head"},
+         {"Head", "head"}},
     };
     for (const RefCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,11 +134,13 @@ TEST(GoneByRefs, GivesEachBranchsCommitAndTheBranchItsAliasChainEndsAt) {
     const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs({"alias", "plain", "remote-alias"}, listing);
     ASSERT_FALSE(confirmed.failure);
     ASSERT_EQ(confirmed.value.size(), 3u);
-    const std::vector<std::tuple<std::string, std::string, std::string, bool>> expected = {
-        {"alias", "2222", "main", true}, {"plain", "1111", "", false}, {"remote-alias", "3333", "", true}};
+    const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected = {
+        {"alias", "2222", "main", "refs/heads/main"},
+        {"plain", "1111", "", ""},
+        {"remote-alias", "3333", "", "refs/remotes/origin/main"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const GoneBranch& branch = confirmed.value[i];
-        EXPECT_EQ(std::tie(branch.name, branch.tip, branch.aliasOf, branch.symbolic), expected[i]);
+        EXPECT_EQ(std::tie(branch.name, branch.tip, branch.aliasOf, branch.leadsTo), expected[i]);
     }
 }
 
@@ -162,37 +168,46 @@ TEST(GoneByRefs, FailsOnAListingThatDoesNotParseWhole) {
 }
 
 // One record of the tip listing: the branch, its commit, that commit
-// abbreviated, where it ends as a symbolic ref and the work tree whose HEAD
-// ends at it.
+// abbreviated, where it ends as a symbolic ref, the work tree whose HEAD
+// ends at it and its upstream.
 std::string tipRecord(std::string_view name, std::string_view symref = "", std::string_view worktree = "",
-                      std::string_view object = "c0ffee1", std::string_view shortObject = "c0f") {
+                      std::string_view object = "c0ffee1", std::string_view shortObject = "c0f",
+                      std::string_view upstream = "") {
     std::string text;
     for (const std::string_view field : {"refs/heads/" + std::string(name), std::string(object), std::string(shortObject),
-                                         std::string(symref), std::string(worktree)}) {
+                                         std::string(symref), std::string(worktree), std::string(upstream)}) {
         text.append(field).append(1, '\0');
     }
     return text.append("\n");
 }
 
-// A tip as one comparable text: name, commit, short commit, and the branch
-// checked out with its work tree.
+// A tip as one comparable text: name, commit, short commit, the ref it
+// leads to, its live upstream, and the branch checked out with its work
+// tree.
 std::string described(const BranchTip& tip) {
-    return tip.name + " " + tip.tip + " " + tip.shortTip + " " + tip.checkedOut.branch + "@" + tip.checkedOut.worktree;
+    return tip.name + " " + tip.tip + " " + tip.shortTip + " " + tip.leadsTo + " " + tip.liveUpstream + " " +
+           tip.checkedOut.branch + "@" + tip.checkedOut.worktree;
 }
 
 TEST(BranchTips, GivesEachChosenBranchsCommitAndTheWorkTreeItLeadsTo) {
     const std::string listing = tipRecord("plain") + tipRecord("here", "", "/w/here", "2222222", "222") +
                                 tipRecord("alias", "refs/heads/here") + tipRecord("alias-of-plain", "refs/heads/plain") +
                                 tipRecord("to-remote", "refs/remotes/o/here") + tipRecord("to-missing", "refs/heads/nothing") +
-                                tipRecord("beyond", "", "/w/a\nb") + tipRecord("x/below");
-    const Outcome<std::vector<BranchTip>> tips =
-        branchTips({"x", "alias", "plain", "here", "alias-of-plain", "to-remote", "to-missing", "beyond"}, listing);
+                                tipRecord("beyond", "", "/w/a\nb") + tipRecord("x/below") +
+                                tipRecord("back", "", "", "c0ffee1", "c0f", "refs/remotes/o/back") +
+                                tipRecord("gone", "", "", "c0ffee1", "c0f", "refs/remotes/o/gone") +
+                                "refs/remotes/o/back\0c0ffee1\0c0f\0\0\0\0\n"s + "refs/tags/v1\0c0ffee1\0c0f\0\0\0\0\n"s;
+    const Outcome<std::vector<BranchTip>> tips = branchTips(
+        {"x", "alias", "plain", "here", "alias-of-plain", "to-remote", "to-missing", "beyond", "back", "gone", "v1"},
+        listing);
     ASSERT_FALSE(tips.failure) << tips.failure.text();
     std::vector<std::string> found;
     for (const BranchTip& tip : tips.value) found.push_back(described(tip));
-    EXPECT_EQ(found, (Names{"alias c0ffee1 c0f here@/w/here", "plain c0ffee1 c0f @", "here 2222222 222 here@/w/here",
-                            "alias-of-plain c0ffee1 c0f @", "to-remote c0ffee1 c0f @", "to-missing c0ffee1 c0f @",
-                            "beyond c0ffee1 c0f beyond@/w/a\nb"}));
+    EXPECT_EQ(found, (Names{"alias c0ffee1 c0f refs/heads/here  here@/w/here", "plain c0ffee1 c0f   @",
+                            "here 2222222 222   here@/w/here", "alias-of-plain c0ffee1 c0f refs/heads/plain  @",
+                            "to-remote c0ffee1 c0f refs/remotes/o/here  @", "to-missing c0ffee1 c0f refs/heads/nothing  @",
+                            "beyond c0ffee1 c0f   beyond@/w/a\nb", "back c0ffee1 c0f  refs/remotes/o/back @",
+                            "gone c0ffee1 c0f   @"}));
 }
 
 TEST(BranchTips, FailsOnAListingThatDoesNotParseWhole) {
@@ -201,9 +216,9 @@ TEST(BranchTips, FailsOnAListingThatDoesNotParseWhole) {
     const std::vector<BrokenCase> cases = {
         {"no commit", good + tipRecord("b", "", "", "", "b"), malformed},
         {"no abbreviated commit", good + tipRecord("b", "", "", "b2", ""), malformed},
-        {"a ref that is no branch", good + "refs/tags/b\0b2\0b\0\0\0\n"s, malformed},
-        {"a record cut short", good + "refs/heads/b\0b2\0b\0\0\n"s, "its output ends inside a record"},
-        {"a record without its line end", good + "refs/heads/b\0b2\0b\0\0\0"s, "its output ends inside a record"},
+        {"a ref outside refs/", good + "HEAD\0b2\0b\0\0\0\0\n"s, malformed},
+        {"a record cut short", good + "refs/heads/b\0b2\0b\0\0\0\n"s, "its output ends inside a record"},
+        {"a record without its line end", good + "refs/heads/b\0b2\0b\0\0\0\0"s, "its output ends inside a record"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,6 +24,10 @@ struct Answers {
     std::map<std::string, std::optional<std::string>> changed;
     Failure tipsNow;  // how reading the tips again fails
     std::map<std::string, CheckedOut> checkedOut;  // where chosen branches are checked out by then
+    // The chosen symbolic refs that lead elsewhere by then: to the ref
+    // named, or nowhere.
+    std::map<std::string, std::optional<std::string>> retargeted;
+    std::map<std::string, std::string> upstreamsBack;  // the chosen branches whose upstreams exist by then
     std::string interruptedWhileDeleting;  // the branch whose deletion an interrupt comes during
     std::map<std::string, BranchDeletion> deletions;  // a name not here is deleted
     // What Git's refs hold after the deletions; unset: the branches whose
@@ -63,20 +67,33 @@ public:
         for (const std::string& name : listed) gone.push_back({name, "c-" + name, ""});
         return succeed(gone);
     }
-    Outcome<std::vector<BranchTip>> tipsNow(const Names& names) override {
+    Outcome<std::vector<BranchTip>> tipsNow(const std::vector<GoneBranch>& chosen) override {
+        Names names;
+        for (const GoneBranch& branch : chosen) names.push_back(branch.name);
         calls.push_back("tipsNow " + joined(names));
         if (answers_.tipsNow) return fail<std::vector<BranchTip>>(answers_.tipsNow);
         std::vector<BranchTip> tips;
-        for (const std::string& name : names) {
+        for (const GoneBranch& branch : chosen) {
+            const std::string& name = branch.name;
             const auto changed = answers_.changed.find(name);
-            const auto checkedOut = answers_.checkedOut.find(name);
-            const CheckedOut where = checkedOut == answers_.checkedOut.end() ? CheckedOut{} : checkedOut->second;
+            BranchTip tip{name, "c-" + name, "c", branch.leadsTo};
             // Git abbreviates an id to a prefix of its own.
-            if (changed == answers_.changed.end()) {
-                tips.push_back({name, "c-" + name, "c", where});
-            } else if (changed->second) {
-                tips.push_back({name, *changed->second, changed->second->substr(0, 4), where});
+            if (changed != answers_.changed.end()) {
+                if (!changed->second) continue;
+                tip.tip = *changed->second;
+                tip.shortTip = changed->second->substr(0, 4);
             }
+            if (const auto retargeted = answers_.retargeted.find(name); retargeted != answers_.retargeted.end()) {
+                tip.leadsTo = retargeted->second.value_or("refs/heads/nothing");
+                if (!retargeted->second) tip.tip = tip.shortTip = "";
+            }
+            if (const auto back = answers_.upstreamsBack.find(name); back != answers_.upstreamsBack.end()) {
+                tip.liveUpstream = back->second;
+            }
+            if (const auto where = answers_.checkedOut.find(name); where != answers_.checkedOut.end()) {
+                tip.checkedOut = where->second;
+            }
+            tips.push_back(std::move(tip));
         }
         return succeed(tips);
     }
@@ -533,6 +550,45 @@ TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
              a.checkedOut = {{"a", {"a", "/w/other"}}};
          },
          choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\n", movedA, exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
+        {"a branch whose upstream exists again is named and kept",
+         [](Answers& a) { a.upstreamsBack = {{"a", "refs/remotes/origin/a"}}; }, forcingAll, "y\n",
+         asked + "\nDeleting branches...\n" + notDeleted + "a\n", "Not deleted: a's upstream origin/a exists again.\n",
+         exitSuccess, callsThen({"tipsNow a b", "hold interrupts", "delete -D b", "existingBranches a b"})},
+        {"an alias that leads nowhere by then is named so",
+         [](Answers& a) {
+             a.confirmed = succeed(std::vector<GoneBranch>{{"a", "c-a", "x", "refs/heads/x"}, {"b", "c-b", ""}, {"cur", "c-cur", ""}});
+             a.retargeted = {{"a", std::nullopt}};
+         },
+         choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\n",
+         "Not deleted: a changed since it was listed (it now leads nowhere).\n", exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
+        {"an alias that leads elsewhere by then is named with where",
+         [](Answers& a) {
+             a.confirmed = succeed(std::vector<GoneBranch>{{"a", "c-a", "x", "refs/heads/x"}, {"b", "c-b", ""}, {"cur", "c-cur", ""}});
+             a.retargeted = {{"a", "refs/remotes/origin/main"}};
+         },
+         choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\n",
+         "Not deleted: a changed since it was listed (it now leads to origin/main).\n", exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
+        {"a branch that became an alias is named as changed",
+         [](Answers& a) { a.retargeted = {{"b", "refs/heads/a"}}; }, choosingAll, "y\n",
+         asked + "\nDeleting branches...\n" + notDeleted + "b\n",
+         "Not deleted: b changed since it was listed (it now leads to a).\n", exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b"})},
+        {"an alias that became a branch at the same commit is named as changed",
+         [](Answers& a) {
+             a.confirmed = succeed(std::vector<GoneBranch>{{"a", "c-a", "x", "refs/heads/x"}, {"b", "c-b", ""}, {"cur", "c-cur", ""}});
+             a.retargeted = {{"a", ""}};
+         },
+         choosingAll, "y\n", asked + "\nDeleting branches...\n" + notDeleted + "a\n",
+         "Not deleted: a changed since it was listed (now at c).\n", exitSuccess,
+         callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
+        // A work tree's folder may hold any byte but NUL.
+        {"a work tree's folder that could break the line is quoted",
+         [](Answers& a) { a.checkedOut = {{"a", {"a", "/w/new\nline\t\"q\"\\\x7f\x01\u00fc"}}}; }, choosingAll, "y\n",
+         asked + "\nDeleting branches...\n" + notDeleted + "a\n",
+         "Not deleted: a is checked out at \"/w/new\\nline\\t\\\"q\\\"\\\\\\177\\001\u00fc\".\n", exitSuccess,
          callsThen({"tipsNow a b", "hold interrupts", "delete -d b", "existingBranches a b"})},
         {"tips that cannot be read again delete nothing",
          [](Answers& a) { a.tipsNow = failed("git for-each-ref failed: exit status 128"); }, choosingAll, "y\n",

@@ -113,3 +113,17 @@ TEST(PadLeft, AlignsSmallNumbersAndLetsLargeOnesGrow) {
 }
 
 }  // namespace
+
+TEST(QuotedPath, QuotesOnlyAPathThatCouldBreakItsLineOrReadAsAnother) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/home/me/src/app", "/home/me/src/app"},
+        {"/w/gr\u00fcn ist/\u3000", "/w/gr\u00fcn ist/\u3000"},
+        {"", ""},
+        {"/w/a\nb", "\"/w/a\\nb\""},
+        {"\t\r\a\b\v\f", "\"\\t\\r\\a\\b\\v\\f\""},
+        {"/w/\"q\"", "\"/w/\\\"q\\\"\""},
+        {"C:\\w", "\"C:\\\\w\""},
+        {std::string("/w/\x01\x1f\x7f\u00fc", 8), "\"/w/\\001\\037\\177\u00fc\""},
+    };
+    for (const auto& [path, shown] : cases) EXPECT_EQ(quotedPath(path), shown) << path;
+}

@@ -71,6 +71,34 @@ class ChangedWhileAsked(SandboxTest):
         self.assertNotIn("merged-a", self.box.branches())
 
 
+    def test_a_branch_whose_upstream_came_back_or_an_alias_retargeted_is_named_and_kept(self):
+        # Each chosen alone, then changed while the confirmation waits.
+        def push_again():
+            self.box.git("push", "--quiet", "origin", "merged-a:refs/heads/merged-a")
+            self.box.git("fetch", "--quiet", "origin")
+
+        cases = [
+            ("merged-a", push_again, "Not deleted: merged-a's upstream origin/merged-a exists again.\n"),
+            ("alias", lambda: self.box.git("symbolic-ref", "refs/heads/alias", "refs/heads/nowhere"),
+             "Not deleted: alias changed since it was listed (it now leads nowhere).\n"),
+            ("alias", lambda: self.box.git("symbolic-ref", "refs/heads/alias", "refs/remotes/origin/main"),
+             "Not deleted: alias changed since it was listed (it now leads to origin/main).\n"),
+        ]
+        for chosen, change, said in cases:
+            with self.subTest(chosen=chosen, said=said):
+                self.box = self.fresh_box()
+                self.box.add_alias("alias", "merged-b")
+                gone = by_bytes([*GONE, "alias"])
+                selection = f"{gone.index(chosen) + 1}\n".encode()
+                run, _ = run_changing(self.box, (), selection, change)
+                self.assertRun(run, transcript(gone, chosen=[chosen], refused=[chosen], tip=False), said)
+                # Git lists no alias that leads nowhere; it is still there.
+                if chosen == "alias":
+                    self.assertTrue(self.box.git("symbolic-ref", "refs/heads/alias"))
+                else:
+                    self.assertIn(chosen, self.box.branches())
+
+
 class CheckedOutThroughSymbolicRefs(SandboxTest):
     def test_every_branch_on_heads_way_is_marked_and_kept(self):
         # HEAD -> first -> second -> main: main is the branch checked out.

@@ -66,7 +66,7 @@ class Signals(SandboxTest):
                        + "".join(f"Failed to run git branch -d -- {name}: {missing}\n"
                                  for name in ["merged-a", "merged-b", "unmerged"])
                        + "Could not check which branches remain: git for-each-ref --format=%(refname)%00%(objectname)"
-                         "%00%(objectname:short)%00%(symref)%00%(worktreepath)%00 refs/heads/ failed: "
+                         "%00%(objectname:short)%00%(symref)%00%(worktreepath)%00%(upstream)%00 failed: "
                          f"{missing}\n", 1)
         self.assertEqual(self.box.branches(), ["Upper", "current-gone", "live", "local-only", "main", "merged-a",
                                                "merged-b", "unmerged"])

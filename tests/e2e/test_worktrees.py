@@ -86,6 +86,17 @@ class CheckedOutElsewhere(WorkTreeTest):
                          ["current-gone", "live", "local-only", "main", "merged-a", "merged-b", "way-b"])
 
 
+    def test_a_work_tree_folder_that_could_break_the_line_is_quoted(self):
+        tree = self.box.root / "new\nline\tand tab"
+        git_said = self.box.deleted(["merged-b"])
+        run, _ = run_changing(self.box, (), b"3,4\n",
+                              lambda: self.box.git("worktree", "add", "--quiet", str(tree), "merged-a"))
+        quoted = '"' + str(tree.resolve()).replace("\n", "\\n").replace("\t", "\\t") + '"'
+        self.assertRun(run, transcript(chosen=["merged-a", "merged-b"], git_said=git_said, refused=["merged-a"],
+                                       tip=False),
+                       f"Not deleted: merged-a is checked out at {quoted}.\n")
+
+
 class LeftBehind(WorkTreeTest):
     def test_a_chosen_alias_left_leading_nowhere_is_named_as_not_deleted(self):
         # Git fails to delete the alias (a stand-in that refuses it, as a

@@ -22,7 +22,8 @@ HEADING = "Git fetch with prune...\n\nLocal branches found with a deleted remote
 COMMIT = "1a2b3c4d" * 5
 MOVED = "9f8e7d6c" * 5
 REF_LISTING = "for-each-ref_--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00"
-TIP_LISTING = "for-each-ref_--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)%00"
+TIP_LISTING = ("for-each-ref_--format=%(refname)%00%(objectname)%00%(objectname:short)%00%(symref)%00%(worktreepath)"
+               "%00%(upstream)%00")
 WORK_LISTING = ("for-each-ref_--format=%(refname)%00%(objectname)%00%(symref)%00%(upstream)%00%(upstream:remotename)"
                 "%00%(HEAD)%00")
 
@@ -53,7 +54,7 @@ def tip_listing(names, moved=(), at=None):
     each at its commit in `at` (COMMIT by default), the `moved` ones at
     another commit."""
     commits = {name: MOVED if name in moved else (at or {}).get(name, COMMIT) for name in names}
-    return "".join(f"refs/heads/{name}\0{commit}\0{commit[:7]}\0\0\0\r\n" for name, commit in commits.items())
+    return "".join(f"refs/heads/{name}\0{commit}\0{commit[:7]}\0\0\0\0\r\n" for name, commit in commits.items())
 
 
 MISSING_GIT = 'Git could not be found or started: executable file "git" not found in the executable search path\n'
@@ -227,7 +228,7 @@ class WindowsRuns(unittest.TestCase):
         self.assertEqual((error, status), ("Failed to run git branch -d -- Upper: exit status 0xc0000005\n"
                                            "Failed to run git branch -d -- old: exit status 0xc0000005\n", 0))
         self.assertTrue(output.endswith("\nDone, but these branches could not be deleted:\nold\n"), output)
-        self.assertEqual(self.git_calls()[-1], f"[-c][color.branch=never][{TIP_LISTING.replace('_', '][', 1)}][refs/heads/]")
+        self.assertEqual(self.git_calls()[-1], f"[-c][color.branch=never][{TIP_LISTING.replace('_', '][', 1)}]")
 
     def test_a_branch_that_moved_after_it_was_listed_is_not_handed_to_git(self):
         self.refs(["Upper", "current", "old"], live=["main"], moved=["old"])
