@@ -96,15 +96,20 @@ Outcome<std::string> runGit(const std::vector<std::string>& args, std::optional<
 WorkTreeCheck GitProcesses::inWorkTree() {
     // The answer is read from Git's output alone: whatever Git, or a
     // wrapper in front of it, says on its error stream is no part of it.
-    const std::vector<std::string> args{"rev-parse", "--is-inside-work-tree"};
+    // The folders come with it, so that a run with one work tree starts no
+    // Git to learn of the others.
+    const std::vector<std::string> args{"rev-parse", "--git-dir", "--git-common-dir", "--is-inside-work-tree"};
     const ChildResult result = runChild(commandToRead(args, ChildOutput::capture, ChildErrors::discard));
     if (result.end == ChildEnd::notStarted) return {WorkTreePlace::noGit, {}, result.failure};
     if (result.end == ChildEnd::exited && !result.failure) {
         if (const Failure cut = cutShort(result.output)) return {WorkTreePlace::unanswered, {}, gitFailure(args, cut)};
-        // Any warnings come first; the answer is the last line.
-        const std::string_view answer = trimGitPadding(result.output);
-        const std::string_view lastLine = answer.substr(answer.rfind('\n') + 1);
-        return {lastLine == "true" ? WorkTreePlace::inside : WorkTreePlace::outside, {}, {}};
+        // Any warnings come first; the answer is the last line, after the
+        // folders. (A folder whose name holds a line feed reads as another,
+        // which holds no state of Git's.)
+        const std::vector<std::string_view> lines = split(trimGitPadding(result.output), '\n');
+        const auto line = [&](std::size_t fromEnd) { return trimGitPadding(lines[lines.size() - fromEnd]); };
+        if (lines.size() >= 3) folders_ = {std::string(line(3)), std::string(line(2))};
+        return {line(1) == "true" ? WorkTreePlace::inside : WorkTreePlace::outside, {}, {}};
     }
     if (result.end != ChildEnd::exited) return {WorkTreePlace::unanswered, {}, gitFailure(args, result.failure)};
     // Git refused: asked once more, its reason alone, so that a repository
@@ -133,7 +138,9 @@ Outcome<std::vector<GoneBranch>> GitProcesses::confirmGone(const std::vector<std
     const std::vector<std::string> args{"for-each-ref", std::string(refListingFormat)};
     const Outcome<std::string> refs = runGit(args);
     if (refs.failure) return fail<std::vector<GoneBranch>>(refs.failure);
-    Outcome<std::vector<GoneBranch>> gone = goneByRefs(listed, refs.value);
+    const Outcome<std::vector<WorkTreeClaim>> claims = workTreeClaims();
+    if (claims.failure) return fail<std::vector<GoneBranch>>(claims.failure);
+    Outcome<std::vector<GoneBranch>> gone = goneByRefs(listed, refs.value, claims.value);
     if (gone.failure) return failedGit<std::vector<GoneBranch>>(args, gone.failure);
     return gone;
 }
@@ -146,7 +153,9 @@ Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<GoneBran
     if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
     std::vector<std::string> names;
     for (const GoneBranch& branch : chosen) names.push_back(branch.name);
-    const Outcome<std::vector<BranchTip>> listed = branchTips(names, listing.value);
+    const Outcome<std::vector<WorkTreeClaim>> claims = workTreeClaims();
+    if (claims.failure) return fail<std::vector<BranchTip>>(claims.failure);
+    const Outcome<std::vector<BranchTip>> listed = branchTips(names, listing.value, claims.value);
     if (listed.failure) return failedGit<std::vector<BranchTip>>(args, listed.failure);
     std::unordered_map<std::string_view, const BranchTip*> byName;
     for (const BranchTip& tip : listed.value) byName.emplace(tip.name, &tip);
@@ -196,6 +205,17 @@ Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vect
     std::vector<std::string> found;
     for (const BranchTip& tip : tips.value) found.push_back(tip.name);
     return succeed(std::move(found));
+}
+
+Outcome<std::vector<WorkTreeClaim>> GitProcesses::workTreeClaims() const {
+    std::vector<WorkTreeClaim> claims = branchesInProgress(folders_);
+    // Only a linked work tree's HEAD can lead through an alias to what the
+    // ref listing marks no work tree on; Git's own list says where.
+    if (!hasLinkedWorkTrees(folders_)) return succeed(std::move(claims));
+    const Outcome<std::string> listing = runGit({"worktree", "list", "--porcelain"});
+    if (listing.failure) return fail<std::vector<WorkTreeClaim>>(listing.failure);
+    for (WorkTreeClaim& claim : headsOutsideBranches(listing.value)) claims.push_back(std::move(claim));
+    return succeed(std::move(claims));
 }
 
 Outcome<WorkEvidence> GitProcesses::workOf(const std::vector<std::string>& refused) {

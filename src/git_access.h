@@ -6,6 +6,7 @@
 
 #include "failure.h"
 #include "git_interface.h"
+#include "work_trees.h"
 
 // Runs `git` with `args` and returns its standard output whole, line ends
 // kept. Git's standard error reaches the user's. The output comes in Git's
@@ -29,4 +30,10 @@ public:
     BranchDeletion deleteBranch(const std::string& name, bool force) override;
     Outcome<std::vector<std::string>> existingBranches(const std::vector<GoneBranch>& chosen) override;
     Outcome<WorkEvidence> workOf(const std::vector<std::string>& refused) override;
+
+private:
+    // Where a work tree stands that the ref listings do not show.
+    Outcome<std::vector<WorkTreeClaim>> workTreeClaims() const;
+
+    GitFolders folders_;  // as the work-tree check found them
 };

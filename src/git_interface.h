@@ -17,6 +17,10 @@ struct GoneBranch {
     // name of the ref its chain ends at; empty otherwise. Deleting what it
     // leads to can leave it behind, leading nowhere.
     std::string leadsTo = {};
+    // This work tree stands on it, or on where it leads, in a way that the
+    // checked-out branch's name does not show: HEAD leads outside the
+    // local branches, or the branch is being rebased or bisected here.
+    bool checkedOutHere = false;
 };
 
 // Where a branch, or the branch its chain of symbolic refs ends at, is

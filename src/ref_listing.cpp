@@ -74,9 +74,22 @@ std::string branchRef(std::string_view name) {
     return std::string(branchRefPrefix).append(name);
 }
 
+// The claim on the branch `ref` or on the ref `end` its chain ends at,
+// this work tree's first; none when no work tree claims either.
+const WorkTreeClaim* claimOn(const std::vector<WorkTreeClaim>& claims, std::string_view ref, std::string_view end) {
+    const WorkTreeClaim* found = nullptr;
+    for (const WorkTreeClaim& claim : claims) {
+        if (claim.ref != ref && claim.ref != end) continue;
+        if (claim.here) return &claim;
+        if (found == nullptr) found = &claim;
+    }
+    return found;
+}
+
 }  // namespace
 
-Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing) {
+Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing,
+                                            const std::vector<WorkTreeClaim>& claims) {
     enum { ref, upstream, object, symref, worktree, head, count };
     const auto records = recordsByRef<count>(refListing, [](const Fields<count>&) { return true; });
     if (records.failure) return fail<std::vector<GoneBranch>>(records.failure);
@@ -90,15 +103,20 @@ Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& list
         if (branch == refs.end()) continue;
         const Fields<count>& record = branch->second;
         if (!record[upstream].starts_with(refsPrefix) || refs.contains(record[upstream])) continue;
-        const std::string_view aliasOf = branchOf(record[symref]);
-        const auto end = aliasOf.empty() ? branch : refs.find(branchRef(aliasOf));
-        if (end != refs.end() && !end->second[worktree].empty() && end->second[head] != thisHead) continue;
-        gone.push_back({name, std::string(record[object]), std::string(aliasOf), std::string(record[symref])});
+        const std::string_view endRef = record[symref].empty() ? branch->first : record[symref];
+        const auto end = refs.find(endRef);
+        const WorkTreeClaim* claim = claimOn(claims, branch->first, endRef);
+        const bool here = (end != refs.end() && end->second[head] == thisHead) || (claim != nullptr && claim->here);
+        const bool elsewhere = (end != refs.end() && !end->second[worktree].empty()) || claim != nullptr;
+        if (elsewhere && !here) continue;
+        gone.push_back({name, std::string(record[object]), std::string(branchOf(record[symref])),
+                        std::string(record[symref]), here});
     }
     return succeed(std::move(gone));
 }
 
-Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing) {
+Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing,
+                                           const std::vector<WorkTreeClaim>& claims) {
     enum { ref, object, shortObject, symref, worktree, upstream, count };
     const auto records = recordsByRef<count>(tipListing, [](const Fields<count>& record) {
         return !record[object].empty() && !record[shortObject].empty() && record[ref].starts_with(refsPrefix);
@@ -112,10 +130,12 @@ Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names
         const Fields<count>& record = branch->second;
         BranchTip tip{name, std::string(record[object]), std::string(record[shortObject]), std::string(record[symref])};
         if (branches.contains(record[upstream])) tip.liveUpstream = record[upstream];
-        const std::string_view aliasOf = branchOf(record[symref]);
-        const auto end = aliasOf.empty() ? branch : branches.find(branchRef(aliasOf));
+        const std::string_view endRef = record[symref].empty() ? branch->first : record[symref];
+        const auto end = branches.find(endRef);
         if (end != branches.end() && !end->second[worktree].empty()) {
-            tip.checkedOut = {std::string(branchOf(end->first)), std::string(end->second[worktree])};
+            tip.checkedOut = {shortRefName(endRef), std::string(end->second[worktree])};
+        } else if (const WorkTreeClaim* claim = claimOn(claims, branch->first, endRef)) {
+            tip.checkedOut = {shortRefName(claim->ref), claim->worktree};
         }
         found.push_back(std::move(tip));
     }

@@ -7,6 +7,7 @@
 
 #include "git_interface.h"
 #include "failure.h"
+#include "work_trees.h"
 
 // Where Git keeps the local branches: "refs/heads/NAME" is branch NAME.
 inline constexpr std::string_view branchRefPrefix = "refs/heads/";
@@ -38,7 +39,10 @@ inline constexpr std::string_view refListingFormat =
 // checked-out branch's upstream in place of its own. A listing that does
 // not parse whole is a failure, since a ref missing from it would pass for
 // a gone upstream.
-Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing);
+// The `claims` count as work trees standing where they name, as the
+// listing's own marks do.
+Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing,
+                                            const std::vector<WorkTreeClaim>& claims = {});
 
 // The `git for-each-ref` format whose output `branchTips` reads: each ref's
 // full name, the id of its object, that id abbreviated, the ref a symbolic
@@ -52,7 +56,8 @@ inline constexpr std::string_view tipListingFormat =
 // their commits, where they lead and are checked out and whether their
 // upstreams exist, in the same order. A listing that does not parse whole
 // is a failure.
-Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing);
+Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names, std::string_view tipListing,
+                                           const std::vector<WorkTreeClaim>& claims = {});
 
 // The `git for-each-ref` format whose output `workRefs` reads, over the
 // local and the remote-tracking branches: each ref's full name, the id of

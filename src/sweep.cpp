@@ -60,7 +60,7 @@ Step<std::vector<GoneBranch>> goneBranches(Git& git) {
 // Which aliases HEAD passes through Git tells only from 2.40 on, so every
 // alias of the checked-out branch is kept.
 bool isCheckedOut(const GoneBranch& branch, const std::string& current) {
-    return !current.empty() && (branch.name == current || branch.aliasOf == current);
+    return branch.checkedOutHere || (!current.empty() && (branch.name == current || branch.aliasOf == current));
 }
 
 std::string numberedList(const std::vector<GoneBranch>& gone, const std::string& current) {

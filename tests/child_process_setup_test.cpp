@@ -120,7 +120,7 @@ TEST(SpawnSetUp, AStartTheProgramCouldNotPrepareIsNotCalledAMissingGit) {
     const WorkTreeCheck check = GitProcesses().inWorkTree();
     failingCall = {};
     EXPECT_EQ(check.place, WorkTreePlace::unanswered);
-    EXPECT_EQ(check.failure.text(), "git rev-parse --is-inside-work-tree failed: posix_spawnattr_init: Cannot allocate memory");
+    EXPECT_EQ(check.failure.text(), "git rev-parse --git-dir --git-common-dir --is-inside-work-tree failed: posix_spawnattr_init: Cannot allocate memory");
     EXPECT_FALSE(folder.exists("ran"));
 }
 

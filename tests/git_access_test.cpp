@@ -118,7 +118,7 @@ TEST(InWorkTree, AnswersFromGitsOutputAndAsksForItsReasonOnlyWhenItRefuses) {
         "fatal: detected dubious ownership in repository at '/srv/x'\n"
         "To add an exception for this directory, call:\n\n\tgit config --global --add safe.directory /srv/x\n";
     const std::string moved = "fatal: not a git repository: /srv/repo/.git/worktrees/w\n";
-    const std::string failed = "git rev-parse --is-inside-work-tree failed: ";
+    const std::string failed = "git rev-parse --git-dir --git-common-dir --is-inside-work-tree failed: ";
     const std::vector<WorkTreeCase> cases = {
         {"echo true", WorkTreePlace::inside, "", "", 1},
         {"printf ' true\\r\\n'", WorkTreePlace::inside, "", "", 1},

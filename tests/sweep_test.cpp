@@ -229,11 +229,11 @@ TEST(Sweep, ReportsWhatIsGoneOrWhyNothingCouldBeListed) {
         {"a repository Git will not open",
          [](Answers& a) {
              a.workTree = {WorkTreePlace::unanswered, "fatal: detected dubious ownership\n\tgit config fix",
-                           failed("git rev-parse --is-inside-work-tree failed: exit status 128")};
+                           failed("git rev-parse --git-dir --git-common-dir --is-inside-work-tree failed: exit status 128")};
          },
          {}, "", "",
          "fatal: detected dubious ownership\n\tgit config fix\n"
-         "Could not tell whether this is a Git work tree: git rev-parse --is-inside-work-tree failed: exit status 128\n",
+         "Could not tell whether this is a Git work tree: git rev-parse --git-dir --git-common-dir --is-inside-work-tree failed: exit status 128\n",
          exitEnvironmentFailed, {"inWorkTree"}},
         {"a failed fetch", [](Answers& a) { a.fetch = failed("exit status 128"); }, {}, "", fetching,
          "Fetch failed: exit status 128\n", exitEnvironmentFailed, {"inWorkTree", "fetchPrune"}},

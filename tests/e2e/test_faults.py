@@ -127,7 +127,7 @@ WORK_COMMANDS = {
     "patch-id": '*"patch-id --stable"',
 }
 GIT_COMMANDS = {
-    "rev-parse": '*"rev-parse --is-inside-work-tree"',
+    "rev-parse": '*"rev-parse --git-dir --git-common-dir --is-inside-work-tree"',
     "fetch": '"fetch --prune"',
     "branch -vv": '*"branch -vv"',
     "ref listing": '*"for-each-ref --format=%(refname)%00%(upstream)"*',

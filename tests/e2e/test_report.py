@@ -112,11 +112,11 @@ class WorkTreeCheck(SandboxTest):
             ("echo true; exit 1", "", NOT_A_REPOSITORY, 1),
             ("echo 'fatal: bad object HEAD' >&2; exit 128", "",
              "fatal: bad object HEAD\nCould not tell whether this is a Git work tree: "
-             "git rev-parse --is-inside-work-tree failed: exit status 128\n", 1),
+             "git rev-parse --git-dir --git-common-dir --is-inside-work-tree failed: exit status 128\n", 1),
         ]
         for action, output, error, status in cases:
             with self.subTest(action=action):
-                environment = self.box.wrapped_git('*"rev-parse --is-inside-work-tree"', action)
+                environment = self.box.wrapped_git('*"rev-parse --git-dir --git-common-dir --is-inside-work-tree"', action)
                 self.assertRun(self.box.run("--show", environment=environment), output, error, status)
 
     def test_a_linked_work_tree_whose_repository_moved_shows_where_git_looked(self):
@@ -129,8 +129,9 @@ class WorkTreeCheck(SandboxTest):
         self.assertIn("fatal: not a git repository", refused.stderr)
         self.assertNotIn("(or any of the parent directories)", refused.stderr)
         self.assertRun(self.box.run("--show", cwd=linked), "",
-                       refused.stderr + "Could not tell whether this is a Git work tree: git rev-parse "
-                                        f"--is-inside-work-tree failed: exit status {refused.returncode}\n", 1)
+                       refused.stderr + "Could not tell whether this is a Git work tree: git rev-parse --git-dir "
+                                        f"--git-common-dir --is-inside-work-tree failed: exit status {refused.returncode}\n",
+                       1)
 
     def test_runs_from_a_subfolder_of_the_work_tree(self):
         sub = self.box.work / "deep" / "er"

@@ -110,7 +110,7 @@ class RepositoryGitWillNotOpen(SandboxTest):
         run = self.box.run("--show", environment=dict(settings, LANG="de_DE.UTF-8"))
         self.assertIn("safe.directory", refused.stderr)
         self.assertRun(run, "", refused.stderr + "Could not tell whether this is a Git work tree: "
-                                                 f"git rev-parse --is-inside-work-tree failed: exit status "
+                                                 f"git rev-parse --git-dir --git-common-dir --is-inside-work-tree failed: exit status "
                                                  f"{refused.returncode}\n", 1)
 
 

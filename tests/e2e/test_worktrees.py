@@ -5,7 +5,8 @@ is and however its HEAD reaches the branch: itself, or through symbolic refs
 import subprocess
 from pathlib import Path
 
-from repository import CHECKED_OUT, GONE, SandboxTest, by_bytes, listing, run_changing, set_upstreams, transcript
+from repository import (CHECKED_OUT, CONFIRM, GONE, SandboxTest, by_bytes, final_list, listing, run_changing,
+                        set_upstreams, transcript)
 
 
 class WorkTreeTest(SandboxTest):
@@ -95,6 +96,87 @@ class CheckedOutElsewhere(WorkTreeTest):
         self.assertRun(run, transcript(chosen=["merged-a", "merged-b"], git_said=git_said, refused=["merged-a"],
                                        tip=False),
                        f"Not deleted: merged-a is checked out at {quoted}.\n")
+
+
+class RebasingOrBisecting(WorkTreeTest):
+    """A branch that a work tree is rebasing or bisecting, its HEAD detached
+    meanwhile, is one Git counts as checked out there."""
+
+    def gone_branch_with_history(self) -> None:
+        """Gone branch "rb", three commits of its own past HEAD, and its
+        alias "al", gone too."""
+        tree = self.box.git("rev-parse", "HEAD^{tree}").strip()
+        commit = self.box.git("rev-parse", "HEAD").strip()
+        for number in range(3):
+            commit = self.box.git("commit-tree", tree, "-p", commit, "-m", f"rb {number}").strip()
+        self.box.add_gone_branch("rb")
+        self.box.git("update-ref", "refs/heads/rb", commit)
+        self.box.add_alias("al", "rb")
+
+    def stop_inside(self, how: str, folder: Path) -> None:
+        """Starts a rebase or a bisect of rb in the work tree `folder`, which
+        stands on rb, and leaves it unfinished."""
+        if how == "rebase":
+            # The first step runs `false`, which stops the rebase there.
+            self.assertFalse(self.box.git_succeeds("rebase", "--exec", "false", "HEAD~1", cwd=folder))
+        else:
+            self.box.git("bisect", "start", "rb", "rb~2", cwd=folder)
+        self.assertFalse(self.box.git_succeeds("symbolic-ref", "--quiet", "HEAD", cwd=folder))
+
+    def test_in_another_work_tree_the_branch_and_its_alias_are_not_listed_nor_deleted(self):
+        for how in ("rebase", "bisect"):
+            with self.subTest(how):
+                self.box = self.fresh_box()
+                self.gone_branch_with_history()
+                self.stop_inside(how, self.linked_work_tree("rb"))
+                self.assertRun(self.box.run("--show"), listing(GONE))
+                chosen = [name for name in GONE if name != CHECKED_OUT]
+                git_said = self.box.deleted(chosen)
+                self.assertRun(self.box.run("--all", "--force", stdin=b"y\n"),
+                               transcript(asked=False, chosen=chosen, git_said=git_said))
+                self.assertEqual(self.box.git("symbolic-ref", "refs/heads/al"), "refs/heads/rb\n")
+                self.assertIn("rb", self.box.branches())
+
+    def test_in_this_work_tree_the_branch_and_its_alias_are_marked_and_kept(self):
+        for how in ("rebase", "bisect"):
+            with self.subTest(how):
+                self.box = self.fresh_box()
+                self.gone_branch_with_history()
+                self.box.git("checkout", "--quiet", "rb")
+                self.stop_inside(how, self.box.work)
+                gone = by_bytes([*GONE, "al", "rb"])
+                marked = listing(gone, current="").replace(" al\n", " al  (current branch, skipped)\n").replace(
+                    " rb\n", " rb  (current branch, skipped)\n")
+                self.assertRun(self.box.run("--show"), marked)
+                chosen = [name for name in gone if name not in ("al", "rb")]
+                git_said = self.box.deleted(chosen)
+                run = self.box.run("--all", "--force", stdin=b"y\n")
+                self.assertEqual(run.output, marked + final_list(chosen) + CONFIRM + "\nDeleting branches...\n" +
+                                 git_said + "Done.\n")
+                self.assertEqual((run.error, run.status), ("", 0))
+                self.assertEqual(self.box.git("symbolic-ref", "refs/heads/al"), "refs/heads/rb\n")
+
+
+class HeadsThroughAliases(WorkTreeTest):
+    def test_an_alias_a_linked_work_tree_stands_on_is_kept_wherever_it_leads(self):
+        # Git marks no work tree on a remote-tracking branch or a tag, nor on
+        # the alias a HEAD passes through.
+        self.box.git("tag", "v1")
+        for alias, target in [("to-remote", "refs/remotes/origin/main"), ("to-tag", "refs/tags/v1")]:
+            self.box.add_gone_branch(alias)
+            self.box.git("symbolic-ref", f"refs/heads/{alias}", target)
+            folder = self.box.root / f"tree-{alias}"
+            self.box.git("worktree", "add", "--quiet", "--detach", str(folder))
+            self.box.git("symbolic-ref", "HEAD", f"refs/heads/{alias}", cwd=folder)
+        self.assertRun(self.box.run("--show"), listing(GONE))
+        chosen = [name for name in GONE if name != CHECKED_OUT]
+        git_said = self.box.deleted(chosen)
+        self.assertRun(self.box.run("--all", "--force", stdin=b"y\n"),
+                       transcript(asked=False, chosen=chosen, git_said=git_said))
+        for alias in ("to-remote", "to-tag"):
+            self.assertTrue(self.box.git_succeeds("rev-parse", "--verify", "--quiet", "HEAD",
+                                                  cwd=self.box.root / f"tree-{alias}"))
+            self.assertIn(alias, self.box.branches())
 
 
 class LeftBehind(WorkTreeTest):

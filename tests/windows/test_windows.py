@@ -71,7 +71,7 @@ class WindowsRuns(unittest.TestCase):
         (self.work / "fake-git").mkdir(parents=True)
         self.bin.mkdir()
         shutil.copy(FAKE_GIT, self.bin / "git.exe")
-        self.answer("rev-parse_--is-inside-work-tree", out="true\n")
+        self.answer("rev-parse_--git-dir_--git-common-dir_--is-inside-work-tree", out="true\n")
         self.answer("branch_-vv", out=LISTING)
         self.refs(["Upper", "current", "old"], live=["main"])
         self.answer("symbolic-ref_--quiet", out="refs/heads/current\r\n")
@@ -142,7 +142,7 @@ class WindowsRuns(unittest.TestCase):
         self.assertEqual(self.run_program("--show"),
                          (HEADING + "   1) Upper\n   2) current  (current branch, skipped)\n   3) old\n", "", 0))
         self.assertEqual(self.git_calls(), [
-            "[-c][color.branch=never][rev-parse][--is-inside-work-tree]",
+            "[-c][color.branch=never][rev-parse][--git-dir][--git-common-dir][--is-inside-work-tree]",
             "[fetch][--prune]",
             "[-c][color.branch=never][branch][-vv]",
             "[-c][color.branch=never][for-each-ref][--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00]",
@@ -246,11 +246,11 @@ class WindowsRuns(unittest.TestCase):
             ("true\n", "", 1, NO_REPOSITORY, 1),
             ("", "fatal: not a git repository: C:/moved/.git\n", 128,
              "fatal: not a git repository: C:/moved/.git\nCould not tell whether this is a Git work tree: "
-             "git rev-parse --is-inside-work-tree failed: exit status 128\n", 1),
+             "git rev-parse --git-dir --git-common-dir --is-inside-work-tree failed: exit status 128\n", 1),
         ]
         for out, err, status, shown, ended in cases:
             with self.subTest(out=out, err=err, status=status):
-                self.answer("rev-parse_--is-inside-work-tree", out=out, err=err, status=status)
+                self.answer("rev-parse_--git-dir_--git-common-dir_--is-inside-work-tree", out=out, err=err, status=status)
                 _, error, exit_status = self.run_program("--show")
                 self.assertEqual((error, exit_status), (shown, ended))
 
