@@ -75,7 +75,11 @@ std::optional<fs::path> linkedWorkTree(const fs::path& gitDir) {
     if (!text) return std::nullopt;
     while (!text->empty() && isGitPadding(text->back())) text->pop_back();
     fs::path dotGit = pathOf(*text);
-    if (dotGit.is_relative()) dotGit = (gitDir / dotGit).lexically_normal();
+    if (dotGit.is_relative()) {
+        std::error_code failed;
+        const fs::path resolved = fs::weakly_canonical(gitDir / dotGit, failed);
+        dotGit = failed ? (gitDir / dotGit).lexically_normal() : resolved;
+    }
     return dotGit.parent_path();
 }
 

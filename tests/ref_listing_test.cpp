@@ -229,3 +229,51 @@ TEST(BranchTips, FailsOnAListingThatDoesNotParseWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GoneByRefs, CountsWhatWorkTreesClaimAsTheListingsOwnMarks) {
+    const std::string gone = "refs/remotes/o/gone";
+    const std::string listing =
+        record("refs/heads/rb", gone) + record("refs/heads/al", gone, "\n", commit, "refs/heads/rb") +
+        record("refs/heads/to-remote", gone, "\n", commit, "refs/remotes/o/main") + record("refs/remotes/o/main") +
+        record("refs/heads/to-here", gone, "\n", commit, "refs/remotes/o/here") +
+        record("refs/remotes/o/here", "", "\n", commit, "", {"", "*"}) + record("refs/heads/plain", gone);
+    const Names listed = {"al", "plain", "rb", "to-here", "to-remote"};
+    const std::vector<std::tuple<std::string, std::vector<WorkTreeClaim>, Names, Names>> cases = {
+        // (what, the claims, the branches listed, those marked as this work tree's)
+        {"none", {}, {"al", "plain", "rb", "to-here", "to-remote"}, {"to-here"}},
+        {"a branch another work tree rebases, and its alias", {{"refs/heads/rb", "/w"}},
+         {"plain", "to-here", "to-remote"}, {"to-here"}},
+        {"a branch this work tree rebases, and its alias", {{"refs/heads/rb", "/here", true}},
+         {"al", "plain", "rb", "to-here", "to-remote"}, {"al", "rb", "to-here"}},
+        {"this work tree's claim beside another's", {{"refs/heads/rb", "/w"}, {"refs/heads/rb", "/here", true}},
+         {"al", "plain", "rb", "to-here", "to-remote"}, {"al", "rb", "to-here"}},
+        {"a linked work tree's HEAD on a remote-tracking branch", {{"refs/remotes/o/main", "/w"}},
+         {"al", "plain", "rb", "to-here"}, {"to-here"}},
+    };
+    for (const auto& [what, claims, shown, marked] : cases) {
+        SCOPED_TRACE(what);
+        const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs(listed, listing, claims);
+        ASSERT_FALSE(confirmed.failure) << confirmed.failure.text();
+        Names here;
+        for (const GoneBranch& branch : confirmed.value) {
+            if (branch.checkedOutHere) here.push_back(branch.name);
+        }
+        EXPECT_EQ(namesOf(confirmed.value), shown);
+        EXPECT_EQ(here, marked);
+    }
+}
+
+TEST(BranchTips, NamesTheWorkTreeThatClaimsABranchOrWhereItLeads) {
+    const std::string listing = tipRecord("rb") + tipRecord("al", "refs/heads/rb") +
+                                tipRecord("to-tag", "refs/tags/v1") + tipRecord("plain");
+    const Outcome<std::vector<BranchTip>> tips = branchTips(
+        {"rb", "al", "to-tag", "plain"}, listing, {{"refs/heads/rb", "/w/rebasing"}, {"refs/tags/v1", "/w/on-tag"}});
+    ASSERT_FALSE(tips.failure) << tips.failure.text();
+    std::vector<std::string> found;
+    for (const BranchTip& tip : tips.value) found.push_back(tip.name + " " + tip.checkedOut.branch + "@" + tip.checkedOut.worktree);
+    EXPECT_EQ(found, (Names{"rb rb@/w/rebasing", "al rb@/w/rebasing", "to-tag refs/tags/v1@/w/on-tag", "plain @"}));
+}
+
+}  // namespace

@@ -146,6 +146,11 @@ class Sandbox:
             raise AssertionError(f"git {' '.join(words)} failed: {done.stderr}")
         return done.stdout
 
+    def git_said(self, *words: str) -> str:
+        """What Git writes on its error stream for `words`, which succeed."""
+        return subprocess.run(["git", *words], cwd=self.work, env=self.environment, capture_output=True, text=True,
+                              check=True).stderr
+
     def git_succeeds(self, *words: str, cwd: Path | None = None) -> bool:
         return subprocess.run(["git", *words], cwd=cwd or self.work, env=self.environment,
                               capture_output=True, check=False).returncode == 0

@@ -91,7 +91,11 @@ class ChangedWhileAsked(SandboxTest):
                 gone = by_bytes([*GONE, "alias"])
                 selection = f"{gone.index(chosen) + 1}\n".encode()
                 run, _ = run_changing(self.box, (), selection, change)
-                self.assertRun(run, transcript(gone, chosen=[chosen], refused=[chosen], tip=False), said)
+                # What this Git says of an alias that leads nowhere each time
+                # it lists the refs (before 2.39, a warning).
+                listing_said = self.box.git_said("for-each-ref", "--format=%(refname)")
+                self.assertRun(run, transcript(gone, chosen=[chosen], refused=[chosen], tip=False),
+                               listing_said + said + listing_said)
                 # Git lists no alias that leads nowhere; it is still there.
                 if chosen == "alias":
                     self.assertTrue(self.box.git("symbolic-ref", "refs/heads/alias"))

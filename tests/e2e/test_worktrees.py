@@ -195,9 +195,7 @@ class LeftBehind(WorkTreeTest):
         self.assertFalse(self.box.git_succeeds("rev-parse", "--verify", "--quiet", "refs/heads/zulu-target"))
         # What this Git says of the alias that leads nowhere, when the
         # report lists the branches (from 2.39 on, nothing).
-        listing_said = subprocess.run(["git", "for-each-ref", "--format=%(refname)", "refs/heads/"],
-                                      cwd=self.box.work, env=self.box.environment, capture_output=True,
-                                      text=True, check=True).stderr
+        listing_said = self.box.git_said("for-each-ref", "--format=%(refname)")
         self.assertRun(run, transcript(gone, asked=False, chosen=chosen, git_said=git_said, refused=["alias"]),
                        "error: refused by the test\n" + listing_said)
 
