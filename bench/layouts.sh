@@ -20,7 +20,7 @@ bench=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=bench/scratch_home.sh
 . "$bench/scratch_home.sh"
 
-floor="git rev-parse --is-inside-work-tree >/dev/null && git fetch --prune && git -c color.branch=never branch -vv >/dev/null && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00' >/dev/null && git symbolic-ref --quiet HEAD >/dev/null"
+floor="git rev-parse --git-dir --git-common-dir --is-inside-work-tree >/dev/null && git fetch --prune && git -c color.branch=never branch -vv >/dev/null && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00' >/dev/null && git symbolic-ref --quiet HEAD >/dev/null"
 recipe="git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}' >/dev/null"
 
 # A clone whose branches are the lines of the file NAMES: "gone NAME" for a

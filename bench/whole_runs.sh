@@ -43,7 +43,7 @@ hyperfine --style basic --warmup 2 --runs 15 --export-json "$results/show.json" 
     -n "git fetch --prune; git branch -vv | awk" \
     "git fetch --prune && git branch -vv | awk '/: gone]/{print \$1}'" \
     -n "the Git commands twigsweep starts" \
-    "git rev-parse --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00' && git symbolic-ref --quiet HEAD"
+    "git rev-parse --git-dir --git-common-dir --is-inside-work-tree && git fetch --prune && git -c color.branch=never branch -vv && git -c color.branch=never for-each-ref --format='%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00' && git symbolic-ref --quiet HEAD"
 
 echo
 echo "== where the time of twigsweep --show goes"

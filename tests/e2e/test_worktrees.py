@@ -157,6 +157,25 @@ class RebasingOrBisecting(WorkTreeTest):
                 self.assertEqual(self.box.git("symbolic-ref", "refs/heads/al"), "refs/heads/rb\n")
 
 
+    def test_a_rebase_begun_while_the_confirmation_waits_keeps_the_branch_and_its_alias(self):
+        self.gone_branch_with_history()
+        gone = by_bytes([*GONE, "al", "rb"])
+        chosen = [name for name in gone if name != CHECKED_OUT]
+        folder = self.box.root / "tree-rb"
+
+        def change():
+            self.box.git("worktree", "add", "--quiet", str(folder), "rb")
+            self.stop_inside("rebase", folder)
+
+        git_said = self.box.deleted([name for name in chosen if name not in ("al", "rb")])
+        run, _ = run_changing(self.box, ("--all", "--force"), b"", change)
+        there = self.where_checked_out(folder)
+        self.assertRun(run, transcript(gone, asked=False, chosen=chosen, git_said=git_said, refused=["al", "rb"],
+                                       tip=False),
+                       f"Not deleted: al leads to rb, which is checked out at {there}.\n"
+                       f"Not deleted: rb is checked out at {there}.\n")
+
+
 class HeadsThroughAliases(WorkTreeTest):
     def test_an_alias_a_linked_work_tree_stands_on_is_kept_wherever_it_leads(self):
         # Git marks no work tree on a remote-tracking branch or a tag, nor on

@@ -71,7 +71,7 @@ class WindowsRuns(unittest.TestCase):
         (self.work / "fake-git").mkdir(parents=True)
         self.bin.mkdir()
         shutil.copy(FAKE_GIT, self.bin / "git.exe")
-        self.answer("rev-parse_--git-dir_--git-common-dir_--is-inside-work-tree", out="true\n")
+        self.answer("rev-parse_--git-dir", out="true\n")
         self.answer("branch_-vv", out=LISTING)
         self.refs(["Upper", "current", "old"], live=["main"])
         self.answer("symbolic-ref_--quiet", out="refs/heads/current\r\n")
@@ -250,7 +250,7 @@ class WindowsRuns(unittest.TestCase):
         ]
         for out, err, status, shown, ended in cases:
             with self.subTest(out=out, err=err, status=status):
-                self.answer("rev-parse_--git-dir_--git-common-dir_--is-inside-work-tree", out=out, err=err, status=status)
+                self.answer("rev-parse_--git-dir", out=out, err=err, status=status)
                 _, error, exit_status = self.run_program("--show")
                 self.assertEqual((error, exit_status), (shown, ended))
 
@@ -291,8 +291,8 @@ class WindowsRuns(unittest.TestCase):
         self.assertEqual(lines[lines.index("Deleting branches..."):], [
             "Deleting branches...", "holding on",
             "Failed to run git branch -d -- Upper: exit status 0xc000013a",
-            "Interrupted. Not attempted: old",
-            "Done, but these branches could not be deleted:", "Upper", "old", ENDED + "130"])
+            "Interrupted, these branches were not deleted:", "Upper", "old", "Not attempted: 1 of them.",
+            ENDED + "130"])
         self.assertEqual([call for call in self.git_calls() if call.startswith("[branch]")], ["[branch][-d][--][Upper]"])
 
 
