@@ -85,7 +85,8 @@ Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>&
     for (std::size_t index = 0; index < names.size(); ++index) {
         const std::string& name = names[index];
         const auto rest = names.begin() + static_cast<std::ptrdiff_t>(index);
-        // The Git that was running got the interrupt too; no other starts.
+        // No Git starts after an interrupt. (A Ctrl-C reached the one that
+        // ran as well; a signal sent to the program alone let it finish.)
         if (interrupted()) {
             deletions.notAttempted.assign(rest, names.end());
             break;

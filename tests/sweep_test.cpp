@@ -40,6 +40,7 @@ struct Answers {
     // in HEAD's history.
     Outcome<WorkEvidence> work;
     bool interruptedWhileTellingWork = false;
+    bool interruptedAsHeld = false;  // an interrupt comes the moment interrupts are held
 };
 
 // Git as a table: each operation answers from `Answers`, and every call is
@@ -132,7 +133,11 @@ public:
     // The run's interrupts, noted among the calls to Git: they come only
     // where `Answers` says.
     Interrupts interrupts() {
-        return {[this] { calls.emplace_back("hold interrupts"); }, [this] { return interrupted; }};
+        return {[this] {
+                    calls.emplace_back("hold interrupts");
+                    interrupted = answers_.interruptedAsHeld;
+                },
+                [this] { return interrupted; }};
     }
 
     Names calls;
@@ -639,6 +644,13 @@ TEST(Sweep, StopsAtAnInterruptAndStillReportsWhatIsLeft) {
          "Not known to be deleted: a\n",
          exitInterrupted,
          callsThen({"tipsNow a b", "hold interrupts", "delete -d a", "existingBranches a b", "existingBranches a b"})},
+        {"as the interrupts are held, before any Git starts",
+         [](Answers& a) {
+             a.interruptedAsHeld = true;
+             a.existing = succeed(Names{"a", "b"});
+         },
+         choosingAll, "y\n", dialogue + notDeleted + "a\nb\nNot attempted: 2 of them.\n", "", exitInterrupted,
+         callsThen({"tipsNow a b", "hold interrupts", "existingBranches a b"})},
         // Ctrl-C stops the Git that lists what is left as well.
         {"during the listing of what is left, which is made again",
          [](Answers& a) {

@@ -127,6 +127,22 @@ class Interrupted(SandboxTest):
         self.assertEqual(process.returncode, -signal.SIGTERM)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
+    def test_a_second_interrupt_while_git_deletes_still_leaves_a_true_report(self):
+        # To the program alone, twice: its Git goes on and deletes merged-b.
+        environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
+        git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
+        process = self.start(environment)
+        shown = self.shown_until_started(process)
+        process.send_signal(signal.SIGINT)
+        process.send_signal(signal.SIGINT)
+        self.open_gate()
+        output, error = process.communicate(timeout=60)
+        deleted_b = git_said.splitlines(keepends=True)[-1]
+        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+                         git_said.replace(deleted_b, STARTED + deleted_b) + interrupted_report(["unmerged"], 1))
+        self.assertEqual((error.decode(), process.returncode), ("", -signal.SIGINT))
+        self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
+
     def git_stopping_in_the_report(self, then: str) -> dict:
         """A Git that, the second time it is asked for the tips of the local
         branches (the listing of what is left, after the check before the
