@@ -8,7 +8,9 @@ import os
 import select
 import signal
 import subprocess
+import time
 import unittest
+from pathlib import Path
 
 from repository import (CONFIRM, EMULATOR, GONE, SandboxTest, final_list, interrupted_report, listing, program,
                         transcript)
@@ -127,6 +129,18 @@ class Interrupted(SandboxTest):
         self.assertEqual(process.returncode, -signal.SIGTERM)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
+    def wait_until_delivered(self, process: subprocess.Popen, signum: int) -> None:
+        """Returns once `signum` no longer waits to be delivered to `process`,
+        as Linux tells in /proc; fails after a minute."""
+        bit = 1 << (signum - 1)
+        for _ in range(6000):
+            fields = dict(line.split(":", 1) for line in Path(f"/proc/{process.pid}/status").read_text().splitlines())
+            if not (int(fields["SigPnd"], 16) | int(fields["ShdPnd"], 16)) & bit:
+                return
+            time.sleep(0.01)
+        self.fail(f"signal {signum} was never delivered")
+
+    @unittest.skipUnless(Path("/proc/self/status").exists(), "no /proc to tell when a signal was delivered")
     def test_a_second_interrupt_while_git_deletes_still_leaves_a_true_report(self):
         # To the program alone, twice: its Git goes on and deletes merged-b.
         environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
@@ -134,6 +148,8 @@ class Interrupted(SandboxTest):
         process = self.start(environment)
         shown = self.shown_until_started(process)
         process.send_signal(signal.SIGINT)
+        # Two signals sent at once may arrive as one.
+        self.wait_until_delivered(process, signal.SIGINT)
         process.send_signal(signal.SIGINT)
         self.open_gate()
         output, error = process.communicate(timeout=60)
