@@ -146,6 +146,10 @@ Outcome<std::vector<GoneBranch>> GitProcesses::confirmGone(const std::vector<std
 }
 
 Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<GoneBranch>& chosen) {
+    return tipsOf(chosen, true);
+}
+
+Outcome<std::vector<BranchTip>> GitProcesses::tipsOf(const std::vector<GoneBranch>& chosen, bool withWorkTrees) {
     // Every ref, for the upstreams: a pattern per name would make the
     // command line grow with the names.
     const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat)};
@@ -153,7 +157,7 @@ Outcome<std::vector<BranchTip>> GitProcesses::tipsNow(const std::vector<GoneBran
     if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
     std::vector<std::string> names;
     for (const GoneBranch& branch : chosen) names.push_back(branch.name);
-    const Outcome<std::vector<WorkTreeClaim>> claims = workTreeClaims();
+    const Outcome<std::vector<WorkTreeClaim>> claims = withWorkTrees ? workTreeClaims() : succeed(std::vector<WorkTreeClaim>());
     if (claims.failure) return fail<std::vector<BranchTip>>(claims.failure);
     const Outcome<std::vector<BranchTip>> listed = branchTips(names, listing.value, claims.value);
     if (listed.failure) return failedGit<std::vector<BranchTip>>(args, listed.failure);
@@ -199,8 +203,9 @@ BranchDeletion GitProcesses::deleteBranch(const std::string& name, bool force) {
 }
 
 Outcome<std::vector<std::string>> GitProcesses::existingBranches(const std::vector<GoneBranch>& chosen) {
-    // The listing that read the chosen branches before the deletions.
-    const Outcome<std::vector<BranchTip>> tips = tipsNow(chosen);
+    // The listing that read the chosen branches before the deletions;
+    // where work trees stand is no part of what is left.
+    const Outcome<std::vector<BranchTip>> tips = tipsOf(chosen, false);
     if (tips.failure) return fail<std::vector<std::string>>(tips.failure);
     std::vector<std::string> found;
     for (const BranchTip& tip : tips.value) found.push_back(tip.name);

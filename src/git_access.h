@@ -34,6 +34,7 @@ public:
 private:
     // Where a work tree stands that the ref listings do not show.
     Outcome<std::vector<WorkTreeClaim>> workTreeClaims() const;
+    Outcome<std::vector<BranchTip>> tipsOf(const std::vector<GoneBranch>& chosen, bool withWorkTrees);
 
     GitFolders folders_;  // as the work-tree check found them
 };
