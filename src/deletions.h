@@ -12,18 +12,18 @@
 #include "git_interface.h"
 
 // Why a chosen branch must not be handed to Git after all.
-struct Keeping {
+struct KeptBranch {
     enum Reason { vanished, moved, leadsNowhere, leadsElsewhere, upstreamBack, checkedOut } reason;
     BranchTip now;  // the branch as it is now, where it still is
 };
 
-using Kept = std::unordered_map<std::string, Keeping>;
+using Kept = std::unordered_map<std::string, KeptBranch>;
 
 // The chosen branches that must not be handed to Git after all, each with
 // its reason, read again at once after the user's answer: the list may be
 // old by then (another terminal, a script, a tool that recreates branches,
 // a checkout).
-Step<Kept> checkChosen(Git& git, const std::vector<GoneBranch>& toDelete);
+OrEnding<Kept> keptAfterAll(Git& git, const std::vector<GoneBranch>& toDelete);
 
 // What the deletions did, as far as Git's statuses tell.
 struct Deletions {
