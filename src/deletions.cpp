@@ -13,7 +13,7 @@ namespace {
 // that work tree's HEAD leading nowhere (Git refuses a branch checked out,
 // but not an alias of one). None when it is as it was.
 std::optional<KeptBranch> whyNotToDelete(const GoneBranch& branch,
-                                      const std::unordered_map<std::string, BranchTip>& tipsNow) {
+                                         const std::unordered_map<std::string, BranchTip>& tipsNow) {
     const auto found = tipsNow.find(branch.name);
     if (found == tipsNow.end()) return KeptBranch{KeptBranch::vanished, {}};
     const BranchTip& now = found->second;

@@ -68,8 +68,10 @@ std::string numberedList(const std::vector<GoneBranch>& gone, const std::string&
 }
 
 // The branches the user picks from the list.
-OrEnding<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer& out, const std::vector<GoneBranch>& gone) {
-    if (std::optional<Ending> end = endUnlessWritten(out, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n")) {
+OrEnding<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer& out,
+                                               const std::vector<GoneBranch>& gone) {
+    if (std::optional<Ending> end =
+            endUnlessWritten(out, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n")) {
         return {{}, end};
     }
     const Outcome<std::string> in = ask(reader, out, "Selection: ");
@@ -95,7 +97,8 @@ std::vector<GoneBranch> withoutTheCheckedOut(const std::vector<GoneBranch>& chos
 }
 
 // Asks the user to confirm the final list.
-std::optional<Ending> endUnlessConfirmed(LineReader& reader, const Writer& out, const std::vector<GoneBranch>& toDelete) {
+std::optional<Ending> endUnlessConfirmed(LineReader& reader, const Writer& out,
+                                         const std::vector<GoneBranch>& toDelete) {
     std::string finalList = "\nThe following branches will be deleted:\n";
     for (const GoneBranch& branch : toDelete) finalList += "  - " + branch.name + "\n";
     if (std::optional<Ending> end = endUnlessWritten(out, finalList + "\n")) return end;
@@ -106,8 +109,7 @@ std::optional<Ending> endUnlessConfirmed(LineReader& reader, const Writer& out, 
 }
 
 // The run, stage by stage.
-Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts,
-           const SweepOptions& options) {
+Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options) {
     if (std::optional<Ending> end = endUnlessInWorkTree(git)) return *end;
     // Announced even when Git then cannot start, so the failure below has
     // its context.
@@ -123,8 +125,8 @@ Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& in
     if (std::optional<Ending> end = endUnlessWritten(out, numberedList(gone.value, current))) return *end;
     if (options.showOnly) return endsAs(Ending::listed);
 
-    const OrEnding<std::vector<GoneBranch>> chosen = options.autoAll ? OrEnding<std::vector<GoneBranch>>{gone.value, {}}
-                                                                 : askSelection(reader, out, gone.value);
+    const OrEnding<std::vector<GoneBranch>> chosen =
+        options.autoAll ? OrEnding<std::vector<GoneBranch>>{gone.value, {}} : askSelection(reader, out, gone.value);
     if (chosen.ending) return *chosen.ending;
     // The numbers ascend and the list is in byte order, so this is too.
     const std::vector<GoneBranch> toDelete = withoutTheCheckedOut(chosen.value, current);
