@@ -6,12 +6,9 @@
 
 namespace {
 
-// Why `branch` must not be handed to Git: it no longer points where it did
-// when it was listed, so deleting it would delete what nobody saw; its
-// upstream exists again, so it is gone no more; or a work tree stands on
-// it by now, itself or through symbolic refs, and deleting it would leave
-// that work tree's HEAD leading nowhere (Git refuses a branch checked out,
-// but not an alias of one). None when it is as it was.
+// Why `branch` must not be handed to Git, if it must not: deleting it would
+// delete what nobody saw, a branch gone no more, or what a work tree's HEAD
+// leads to (Git refuses a branch checked out, but not an alias of one).
 std::optional<KeptBranch> whyNotToDelete(const GoneBranch& branch,
                                          const std::unordered_map<std::string, BranchTip>& tipsNow) {
     const auto found = tipsNow.find(branch.name);
@@ -143,8 +140,7 @@ Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kep
     // interrupt the user wants the run over.
     if (refused.empty() || force || ending.interrupted) return ending;
     const Outcome<WorkEvidence> work = git.workOf(refused);
-    // The interrupt stopped its Git too, so a failure is no news, and the
-    // user wants the run over.
+    // Its Git got the interrupt too, so a failure is no news.
     if (interrupted()) {
         ending.interrupted = true;
         return ending;

@@ -11,7 +11,7 @@
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitEnvironmentFailed = 1;
 inline constexpr int exitWrongUsage = 2;
-// As shells report SIGINT.
+// An interrupt stopped the run, as shells report SIGINT.
 inline constexpr int exitInterrupted = 130;
 
 // How a run ends. The stages decide it; `finish` words it and gives its

@@ -96,7 +96,6 @@ std::vector<GoneBranch> withoutTheCheckedOut(const std::vector<GoneBranch>& chos
     return toDelete;
 }
 
-// Asks the user to confirm the final list.
 std::optional<Ending> endUnlessConfirmed(LineReader& reader, const Writer& out,
                                          const std::vector<GoneBranch>& toDelete) {
     std::string finalList = "\nThe following branches will be deleted:\n";
@@ -108,7 +107,6 @@ std::optional<Ending> endUnlessConfirmed(LineReader& reader, const Writer& out,
     return endsAs(Ending::cancelled);
 }
 
-// The run, stage by stage.
 Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options) {
     if (std::optional<Ending> end = endUnlessInWorkTree(git)) return *end;
     // Announced even when Git then cannot start, so the failure below has
