@@ -6,40 +6,37 @@
 
 namespace {
 
-// Why `branch` must not be handed to Git: it no longer points where it did
-// when it was listed, so deleting it would delete what nobody saw; its
-// upstream exists again, so it is gone no more; or a work tree stands on
-// it by now, itself or through symbolic refs, and deleting it would leave
-// that work tree's HEAD leading nowhere (Git refuses a branch checked out,
-// but not an alias of one). None when it is as it was.
-std::optional<Keeping> whyNotToDelete(const GoneBranch& branch,
-                                      const std::unordered_map<std::string, BranchTip>& tipsNow) {
+// Why `branch` must not be handed to Git, if it must not: deleting it would
+// delete what nobody saw, a branch gone no more, or what a work tree's HEAD
+// leads to (Git refuses a branch checked out, but not an alias of one).
+std::optional<KeptBranch> whyNotToDelete(const GoneBranch& branch,
+                                         const std::unordered_map<std::string, BranchTip>& tipsNow) {
     const auto found = tipsNow.find(branch.name);
-    if (found == tipsNow.end()) return Keeping{Keeping::vanished, {}};
+    if (found == tipsNow.end()) return KeptBranch{KeptBranch::vanished, {}};
     const BranchTip& now = found->second;
-    if (now.tip.empty()) return Keeping{Keeping::leadsNowhere, now};
-    if (now.leadsTo != branch.leadsTo && !now.leadsTo.empty()) return Keeping{Keeping::leadsElsewhere, now};
-    if (now.leadsTo != branch.leadsTo || now.tip != branch.tip) return Keeping{Keeping::moved, now};
-    if (!now.liveUpstream.empty()) return Keeping{Keeping::upstreamBack, now};
+    if (now.tip.empty()) return KeptBranch{KeptBranch::leadsNowhere, now};
+    if (now.leadsTo != branch.leadsTo && !now.leadsTo.empty()) return KeptBranch{KeptBranch::leadsElsewhere, now};
+    if (now.leadsTo != branch.leadsTo || now.tip != branch.tip) return KeptBranch{KeptBranch::moved, now};
+    if (!now.liveUpstream.empty()) return KeptBranch{KeptBranch::upstreamBack, now};
     if (now.checkedOut.branch.empty()) return {};
-    return Keeping{Keeping::checkedOut, now};
+    return KeptBranch{KeptBranch::checkedOut, now};
 }
 
-std::string keptLine(const std::string& name, const Keeping& keeping) {
+std::string keptLine(const std::string& name, const KeptBranch& keptBranch) {
     const std::string changed = "Not deleted: " + name + " changed since it was listed ";
-    const CheckedOut& checkedOut = keeping.now.checkedOut;
-    switch (keeping.reason) {
-    case Keeping::vanished:
+    const CheckedOut& checkedOut = keptBranch.now.checkedOut;
+    switch (keptBranch.reason) {
+    case KeptBranch::vanished:
         return changed + "(it no longer exists).\n";
-    case Keeping::moved:
-        return changed + "(now at " + keeping.now.shortTip + ").\n";
-    case Keeping::leadsNowhere:
+    case KeptBranch::moved:
+        return changed + "(now at " + keptBranch.now.shortTip + ").\n";
+    case KeptBranch::leadsNowhere:
         return changed + "(it now leads nowhere).\n";
-    case Keeping::leadsElsewhere:
-        return changed + "(it now leads to " + shortRefName(keeping.now.leadsTo) + ").\n";
-    case Keeping::upstreamBack:
-        return "Not deleted: " + name + "'s upstream " + shortRefName(keeping.now.liveUpstream) + " exists again.\n";
-    case Keeping::checkedOut:
+    case KeptBranch::leadsElsewhere:
+        return changed + "(it now leads to " + shortRefName(keptBranch.now.leadsTo) + ").\n";
+    case KeptBranch::upstreamBack:
+        return "Not deleted: " + name + "'s upstream " + shortRefName(keptBranch.now.liveUpstream) + " exists again.\n";
+    case KeptBranch::checkedOut:
         break;
     }
     const std::string where = quotedPath(checkedOut.worktree);
@@ -66,14 +63,14 @@ std::vector<std::string> handedToGit(const std::vector<GoneBranch>& toDelete, co
 
 }  // namespace
 
-Step<Kept> checkChosen(Git& git, const std::vector<GoneBranch>& toDelete) {
+OrEnding<Kept> keptAfterAll(Git& git, const std::vector<GoneBranch>& toDelete) {
     const Outcome<std::vector<BranchTip>> tips = git.tipsNow(toDelete);
     if (tips.failure) return {{}, endsAs(Ending::checkFailed, tips.failure)};
     std::unordered_map<std::string, BranchTip> tipsNow;
     for (const BranchTip& tip : tips.value) tipsNow.emplace(tip.name, tip);
     Kept kept;
     for (const GoneBranch& branch : toDelete) {
-        if (const std::optional<Keeping> keeping = whyNotToDelete(branch, tipsNow)) kept.emplace(branch.name, *keeping);
+        if (const std::optional<KeptBranch> why = whyNotToDelete(branch, tipsNow)) kept.emplace(branch.name, *why);
     }
     return {std::move(kept), std::nullopt};
 }
@@ -91,8 +88,8 @@ Deletions deleteChosen(Git& git, const Writer& out, const std::function<bool()>&
             deletions.notAttempted.assign(rest, names.end());
             break;
         }
-        if (const auto keeping = kept.find(name); keeping != kept.end()) {
-            out(Stream::error, keptLine(name, keeping->second));
+        if (const auto keptBranch = kept.find(name); keptBranch != kept.end()) {
+            out(Stream::error, keptLine(name, keptBranch->second));
             continue;
         }
         const BranchDeletion deletion = git.deleteBranch(name, force);
@@ -144,8 +141,7 @@ Ending report(Git& git, const std::vector<GoneBranch>& toDelete, const Kept& kep
     // interrupt the user wants the run over.
     if (refused.empty() || force || ending.interrupted) return ending;
     const Outcome<WorkEvidence> work = git.workOf(refused);
-    // The interrupt stopped its Git too, so a failure is no news, and the
-    // user wants the run over.
+    // Its Git got the interrupt too, so a failure is no news.
     if (interrupted()) {
         ending.interrupted = true;
         return ending;

@@ -1,23 +1,27 @@
 #include "ending.h"
 
-#include <array>
-
 #include "text.h"
 
 namespace {
 
-// Reports a failure as one labelled line on standard error and gives the
-// status the run ends with. Where that line cannot be written there is
-// nothing left to tell, so its own outcome is not looked at.
-int endWithFailure(const Writer& out, std::string_view label, const Failure& failure, int status) {
-    out(Stream::error, lineOf({label, failure.text()}));
-    return status;
+// What an ending says, and the status it ends with. `output` comes first:
+// where it cannot be written, the run fails and `error` is not written.
+struct Words {
+    std::string output;
+    std::string error;
+    int status = exitEnvironmentFailed;
+};
+
+std::string failureLine(std::string_view label, const Failure& failure) {
+    return lineOf({label, failure.text()});
 }
 
-// A run whose report cannot be written must not go on as if it had been
-// read: nobody saw the list that a deletion would act on.
-int outputFailed(const Writer& out, const Failure& failure) {
-    return endWithFailure(out, "Output failed:", failure, exitEnvironmentFailed);
+Words toldAs(std::string output) {
+    return {std::move(output), "", exitSuccess};
+}
+
+Words failedAs(std::string_view label, const Failure& failure, int status = exitEnvironmentFailed) {
+    return {"", failureLine(label, failure), status};
 }
 
 std::string reportText(const Ending& ending) {
@@ -36,96 +40,105 @@ std::string reportText(const Ending& ending) {
     return report;
 }
 
-// The line that names the chosen branches Git was never asked to delete.
 std::string notAttemptedLine(const std::vector<std::string>& names) {
     return "Not attempted: " + joined(names) + "\n";
 }
 
-// The endings told as one labelled failure line, and their statuses.
-struct LabelledFailure {
-    Ending::Kind kind;
-    std::string_view label;
-    int status;
-};
-
-constexpr std::array labelledFailures = {
-    LabelledFailure{Ending::gitMissing, "Git could not be found or started:", exitEnvironmentFailed},
-    LabelledFailure{Ending::workTreeUnanswered, "Could not tell whether this is a Git work tree:", exitEnvironmentFailed},
-    LabelledFailure{Ending::fetchFailed, "Fetch failed:", exitEnvironmentFailed},
-    LabelledFailure{Ending::listingFailed, "Failed to run git branch -vv:", exitEnvironmentFailed},
-    LabelledFailure{Ending::confirmationFailed, "Could not confirm which branches are gone:", exitEnvironmentFailed},
-    LabelledFailure{Ending::headUnknown, "Could not tell which branch is checked out:", exitEnvironmentFailed},
-    LabelledFailure{Ending::inputFailed, "Input failed:", exitEnvironmentFailed},
-    LabelledFailure{Ending::invalidSelection, "Invalid selection:", exitWrongUsage},
-    LabelledFailure{Ending::checkFailed, "Could not check the chosen branches before deleting them:",
-                    exitEnvironmentFailed},
-    LabelledFailure{Ending::reportFailed, "Could not check which branches remain:", exitEnvironmentFailed},
-    LabelledFailure{Ending::outputFailed, "Output failed:", exitEnvironmentFailed},
-};
-
-int endWithLabelledFailure(const Writer& out, const Ending& ending) {
-    for (const LabelledFailure& labelled : labelledFailures) {
-        if (labelled.kind == ending.kind) return endWithFailure(out, labelled.label, ending.failure, labelled.status);
-    }
-    return exitEnvironmentFailed;
-}
-
-// The words of each ending, and its status.
-int wordsOf(const Writer& out, const Ending& ending) {
+// Every kind has its row: a kind without one is a -Wswitch warning.
+Words wordsOf(const Ending& ending) {
+    const Failure& failure = ending.failure;
+    Words words;
     switch (ending.kind) {
     case Ending::listed:
-        return exitSuccess;
+        words = toldAs("");
+        break;
     case Ending::nothingGone:
-        return endWith(out, "No gone branches found.\n", exitSuccess);
+        words = toldAs("No gone branches found.\n");
+        break;
     case Ending::cancelled:
-        return endWith(out, "Cancelled, nothing was deleted.\n", exitSuccess);
+        words = toldAs("Cancelled, nothing was deleted.\n");
+        break;
     case Ending::nothingToDelete:
-        return endWith(out, "Nothing to delete (current branch will not be deleted).\n", exitSuccess);
-    case Ending::reported: {
-        const int status = endWith(out, reportText(ending), exitSuccess);
-        // The report stands as it is without it, and so does its status.
-        if (status == exitSuccess && ending.workUnknown) {
-            endWithFailure(out, "Could not tell where their work is:", ending.workUnknown, status);
-        }
-        return status;
-    }
+        words = toldAs("Nothing to delete (current branch will not be deleted).\n");
+        break;
+    case Ending::reported:
+        words = toldAs(reportText(ending));
+        // The report stands without it, and so does its status.
+        if (ending.workUnknown) words.error = failureLine("Could not tell where their work is:", ending.workUnknown);
+        break;
     case Ending::outsideWorkTree:
-        out(Stream::error, "Error: This is not a Git repository (or you are not inside the working tree).\n");
-        return exitEnvironmentFailed;
-    case Ending::reportFailed: {
-        const int status = endWithLabelledFailure(out, ending);
-        if (!ending.notKnownDeleted.empty()) {
-            out(Stream::error, "Not known to be deleted: " + joined(ending.notKnownDeleted) + "\n");
+        words = {"", "Error: This is not a Git repository (or you are not inside the working tree).\n",
+                 exitEnvironmentFailed};
+        break;
+    case Ending::gitMissing:
+        words = failedAs("Git could not be found or started:", failure);
+        break;
+    case Ending::workTreeUnanswered:
+        words = failedAs("Could not tell whether this is a Git work tree:", failure);
+        // Git's reason first: it names the remedy (a safe.directory setting
+        // for another user's repository).
+        if (const std::string& said = ending.gitSaid; !said.empty()) {
+            words.error = (said.ends_with('\n') ? said : said + "\n") + words.error;
         }
-        return status;
-    }
+        break;
+    case Ending::fetchFailed:
+        words = failedAs("Fetch failed:", failure);
+        break;
+    case Ending::listingFailed:
+        words = failedAs("Failed to run git branch -vv:", failure);
+        break;
+    case Ending::confirmationFailed:
+        words = failedAs("Could not confirm which branches are gone:", failure);
+        break;
+    case Ending::headUnknown:
+        words = failedAs("Could not tell which branch is checked out:", failure);
+        break;
+    case Ending::inputFailed:
+        words = failedAs("Input failed:", failure);
+        break;
+    case Ending::invalidSelection:
+        words = failedAs("Invalid selection:", failure, exitWrongUsage);
+        break;
+    case Ending::checkFailed:
+        words = failedAs("Could not check the chosen branches before deleting them:", failure);
+        break;
     case Ending::gitLost:
         // What went wrong was said as it happened.
-        if (!ending.notAttempted.empty()) out(Stream::error, notAttemptedLine(ending.notAttempted));
-        return exitEnvironmentFailed;
-    case Ending::workTreeUnanswered:
-        // Git's reason, with the remedy it names (a safe.directory setting
-        // for another user's repository), then how it ended.
-        if (const std::string& said = ending.gitSaid; !said.empty()) {
-            out(Stream::error, said.ends_with('\n') ? said : said + "\n");
+        words = {"", ending.notAttempted.empty() ? "" : notAttemptedLine(ending.notAttempted), exitEnvironmentFailed};
+        break;
+    case Ending::reportFailed:
+        words = failedAs("Could not check which branches remain:", failure);
+        if (!ending.notKnownDeleted.empty()) {
+            words.error += "Not known to be deleted: " + joined(ending.notKnownDeleted) + "\n";
         }
         break;
-    default:
+    case Ending::outputFailed:
+        // Where this line cannot be written either, nothing is left to tell.
+        words = failedAs("Output failed:", failure);
         break;
     }
-    return endWithLabelledFailure(out, ending);
+    return words;
+}
+
+// Writes `words` and gives the status the run ends with.
+int tell(const Writer& out, const Words& words) {
+    if (!words.output.empty()) {
+        if (std::optional<Ending> end = endUnlessWritten(out, words.output)) return tell(out, wordsOf(*end));
+    }
+    if (!words.error.empty()) out(Stream::error, words.error);
+    return words.status;
 }
 
 }  // namespace
 
 int finish(const Writer& out, const Ending& ending) {
-    if (!ending.interrupted) return wordsOf(out, ending);
+    if (!ending.interrupted) return tell(out, wordsOf(ending));
     // A report that names what is left says it was interrupted itself.
     if (ending.kind != Ending::reported || ending.notDeleted.empty()) {
         const std::vector<std::string>& rest = ending.notAttempted;
         out(Stream::error, rest.empty() ? "Interrupted.\n" : "Interrupted. " + notAttemptedLine(rest));
     }
-    wordsOf(out, ending);
+    tell(out, wordsOf(ending));
     return exitInterrupted;
 }
 
@@ -136,8 +149,7 @@ Ending endsAs(Ending::Kind kind, Failure failure) {
     return ending;
 }
 
-int endWith(const Writer& out, std::string_view text, int status) {
-    const Failure writeFailed = out(Stream::output, text);
-    return writeFailed ? outputFailed(out, writeFailed) : status;
+std::optional<Ending> endUnlessWritten(const Writer& out, std::string_view text) {
+    if (const Failure writeFailed = out(Stream::output, text)) return endsAs(Ending::outputFailed, writeFailed);
+    return std::nullopt;
 }
-

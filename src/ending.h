@@ -11,7 +11,7 @@
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitEnvironmentFailed = 1;
 inline constexpr int exitWrongUsage = 2;
-// Stopped by an interrupt during the deletions, as shells report SIGINT.
+// An interrupt stopped the run, as shells report SIGINT.
 inline constexpr int exitInterrupted = 130;
 
 // How a run ends. The stages decide it; `finish` words it and gives its
@@ -42,22 +42,20 @@ struct Ending {
     std::string gitSaid;
     std::vector<std::string> notDeleted;  // the chosen branches still there, in order
     bool tip = false;                     // a branch that Git refused is among them
-    // Where the work of the branches Git refused is, a line for each that
-    // has an explanation; or why that could not be told.
+    // A line for each refused branch whose work can be placed; or why none could.
     std::vector<std::string> whereWorkIs;
     Failure workUnknown;
     // After the deletions stopped early: the chosen branches never handed
     // to Git, and whether an interrupt stopped them.
     std::vector<std::string> notAttempted;
     bool interrupted = false;
-    // After an interrupt, the branches Git was asked to delete where what
-    // is left could not be read: nothing can be said of them.
+    // Handed to Git before an interrupt, where what is left could not be read.
     std::vector<std::string> notKnownDeleted;
 };
 
 // A stage's result, or how the run ends there.
 template <typename T>
-struct Step {
+struct OrEnding {
     T value{};
     std::optional<Ending> ending;
 };
@@ -65,11 +63,11 @@ struct Step {
 // An ending of `kind`, failed with `failure` where it is one that fails.
 Ending endsAs(Ending::Kind kind, Failure failure = {});
 
-// Writes how the run ended and gives the status it ends with. After an
-// interrupt, that status is the interrupt's, whatever the report's own
-// end: a script that runs the program must stop as well.
-int finish(const Writer& out, const Ending& ending);
+// Writes `text` to standard output; where that fails, the run ends there:
+// nobody saw what the next step would act on.
+std::optional<Ending> endUnlessWritten(const Writer& out, std::string_view text);
 
-// Writes `text` as a run's last words and gives `status`, unless the write
-// failed: a run whose report cannot be written ends with a failure.
-int endWith(const Writer& out, std::string_view text, int status);
+// Writes how the run ended and gives the status it ends with. After an
+// interrupt that status is the interrupt's, whatever the report's own end,
+// so that a script that runs the program stops as well.
+int finish(const Writer& out, const Ending& ending);

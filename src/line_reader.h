@@ -21,10 +21,8 @@ struct LineReader {
     std::string pending;
 };
 
-// The longest line `readLine` takes, in bytes before its line feed. No
-// answer comes near it; the bound keeps endless input
-// (`cat /dev/zero | twigsweep`) from growing the program's memory without
-// end.
+// The longest line `readLine` takes, in bytes before its line feed: endless
+// input (`cat /dev/zero | twigsweep`) must not grow the memory without end.
 inline constexpr std::size_t maxLineLength = std::size_t{1} << 20;
 
 // The next line of the reader's input, trimmed. Input that ends before a

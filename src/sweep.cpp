@@ -14,12 +14,6 @@
 
 namespace {
 
-// The run's end where `text` cannot be written; none where it was.
-std::optional<Ending> shown(const Writer& out, std::string_view text) {
-    if (const Failure writeFailed = out(Stream::output, text)) return endsAs(Ending::outputFailed, writeFailed);
-    return std::nullopt;
-}
-
 // The question, then the answer. A prompt nobody sees does not change the
 // answer that is typed, so its write is not looked at.
 Outcome<std::string> ask(LineReader& reader, const Writer& out, std::string_view prompt) {
@@ -27,7 +21,7 @@ Outcome<std::string> ask(LineReader& reader, const Writer& out, std::string_view
     return readLine(reader);
 }
 
-std::optional<Ending> checkWorkTree(Git& git) {
+std::optional<Ending> endUnlessInWorkTree(Git& git) {
     WorkTreeCheck check = git.inWorkTree();
     switch (check.place) {
     case WorkTreePlace::inside:
@@ -45,7 +39,7 @@ std::optional<Ending> checkWorkTree(Git& git) {
 }
 
 // The branches that `git branch -vv` shows gone and Git's refs confirm.
-Step<std::vector<GoneBranch>> goneBranches(Git& git) {
+OrEnding<std::vector<GoneBranch>> goneBranches(Git& git) {
     Outcome<std::vector<std::string>> listed = git.listedAsGone();
     if (listed.failure) return {{}, endsAs(Ending::listingFailed, listed.failure)};
     if (listed.value.empty()) return {};
@@ -74,9 +68,11 @@ std::string numberedList(const std::vector<GoneBranch>& gone, const std::string&
 }
 
 // The branches the user picks from the list.
-Step<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer& out, const std::vector<GoneBranch>& gone) {
-    if (std::optional<Ending> failed = shown(out, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n")) {
-        return {{}, failed};
+OrEnding<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer& out,
+                                               const std::vector<GoneBranch>& gone) {
+    if (std::optional<Ending> end =
+            endUnlessWritten(out, "\nEnter your selection, e.g. 1,3-5 or all. Leave blank to cancel.\n")) {
+        return {{}, end};
     }
     const Outcome<std::string> in = ask(reader, out, "Selection: ");
     if (in.failure) return {{}, endsAs(Ending::inputFailed, in.failure)};
@@ -92,7 +88,7 @@ Step<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer& out
 }
 
 // The chosen branches that may be deleted, in list order.
-std::vector<GoneBranch> leavingOutTheCheckedOut(const std::vector<GoneBranch>& chosen, const std::string& current) {
+std::vector<GoneBranch> withoutTheCheckedOut(const std::vector<GoneBranch>& chosen, const std::string& current) {
     std::vector<GoneBranch> toDelete;
     for (const GoneBranch& branch : chosen) {
         if (!isCheckedOut(branch, current)) toDelete.push_back(branch);
@@ -100,50 +96,47 @@ std::vector<GoneBranch> leavingOutTheCheckedOut(const std::vector<GoneBranch>& c
     return toDelete;
 }
 
-// Whether the user confirms the final list.
-Step<bool> askConfirmation(LineReader& reader, const Writer& out, const std::vector<GoneBranch>& toDelete) {
+std::optional<Ending> endUnlessConfirmed(LineReader& reader, const Writer& out,
+                                         const std::vector<GoneBranch>& toDelete) {
     std::string finalList = "\nThe following branches will be deleted:\n";
     for (const GoneBranch& branch : toDelete) finalList += "  - " + branch.name + "\n";
-    if (std::optional<Ending> failed = shown(out, finalList + "\n")) return {false, failed};
+    if (std::optional<Ending> end = endUnlessWritten(out, finalList + "\n")) return end;
     // A failed read refuses, as any answer but "y" does.
-    const Outcome<std::string> confirm = ask(reader, out, "Really delete? (y/N): ");
-    return {!confirm.failure && equalsIgnoringCase(confirm.value, "y"), std::nullopt};
+    const Outcome<std::string> answer = ask(reader, out, "Really delete? (y/N): ");
+    if (!answer.failure && equalsIgnoringCase(answer.value, "y")) return std::nullopt;
+    return endsAs(Ending::cancelled);
 }
 
-// The run, stage by stage.
-Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts,
-           const SweepOptions& options) {
-    if (std::optional<Ending> outside = checkWorkTree(git)) return *outside;
+Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options) {
+    if (std::optional<Ending> end = endUnlessInWorkTree(git)) return *end;
     // Announced even when Git then cannot start, so the failure below has
     // its context.
-    if (std::optional<Ending> failed = shown(out, "Git fetch with prune...\n")) return *failed;
+    if (std::optional<Ending> end = endUnlessWritten(out, "Git fetch with prune...\n")) return *end;
     if (const Failure fetched = git.fetchPrune()) return endsAs(Ending::fetchFailed, fetched);
-    const Step<std::vector<GoneBranch>> gone = goneBranches(git);
+    const OrEnding<std::vector<GoneBranch>> gone = goneBranches(git);
     if (gone.ending) return *gone.ending;
     if (gone.value.empty()) return endsAs(Ending::nothingGone);
     // Without a checked-out branch nothing is marked.
     const Outcome<std::string> head = git.currentBranch();
     if (head.failure) return endsAs(Ending::headUnknown, head.failure);
     const std::string& current = head.value;
-    if (std::optional<Ending> failed = shown(out, numberedList(gone.value, current))) return *failed;
+    if (std::optional<Ending> end = endUnlessWritten(out, numberedList(gone.value, current))) return *end;
     if (options.showOnly) return endsAs(Ending::listed);
 
-    const Step<std::vector<GoneBranch>> chosen = options.autoAll ? Step<std::vector<GoneBranch>>{gone.value, {}}
-                                                                 : askSelection(reader, out, gone.value);
+    const OrEnding<std::vector<GoneBranch>> chosen =
+        options.autoAll ? OrEnding<std::vector<GoneBranch>>{gone.value, {}} : askSelection(reader, out, gone.value);
     if (chosen.ending) return *chosen.ending;
     // The numbers ascend and the list is in byte order, so this is too.
-    const std::vector<GoneBranch> toDelete = leavingOutTheCheckedOut(chosen.value, current);
+    const std::vector<GoneBranch> toDelete = withoutTheCheckedOut(chosen.value, current);
     if (toDelete.empty()) return endsAs(Ending::nothingToDelete);
-    const Step<bool> confirmed = askConfirmation(reader, out, toDelete);
-    if (confirmed.ending) return *confirmed.ending;
-    if (!confirmed.value) return endsAs(Ending::cancelled);
+    if (std::optional<Ending> end = endUnlessConfirmed(reader, out, toDelete)) return *end;
 
-    const Step<Kept> kept = checkChosen(git, toDelete);
+    const OrEnding<Kept> kept = keptAfterAll(git, toDelete);
     if (kept.ending) return *kept.ending;
     // From the first deletion on, an interrupt must leave the user a true
     // report; until then it ends the run with nothing deleted.
     interrupts.hold();
-    if (std::optional<Ending> failed = shown(out, "\nDeleting branches...\n")) return *failed;
+    if (std::optional<Ending> end = endUnlessWritten(out, "\nDeleting branches...\n")) return *end;
     const Deletions deletions = deleteChosen(git, out, interrupts.came, toDelete, kept.value, options.force);
     return report(git, toDelete, kept.value, deletions, current, options.force, interrupts.came);
 }

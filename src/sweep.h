@@ -23,9 +23,6 @@ struct Interrupts {
     std::function<bool()> came;
 };
 
-// One whole run after the options: the work-tree check, the fetch, the
-// list of gone branches, then the selection, the confirmation and the
-// deletions. Answers come from `reader`, texts go to `out`; the result is
-// the status the program ends with, `exitInterrupted` where an interrupt
-// stopped the deletions.
+// One run after the options, from the work-tree check to the report.
+// Answers come from `reader`, texts go to `out`; gives the exit status.
 int sweep(Git& git, LineReader& reader, const Writer& out, const Interrupts& interrupts, const SweepOptions& options);

@@ -40,6 +40,12 @@ constexpr std::string_view manualCommandsText =
     " | xargs -r git branch -D\n"
     "\n";
 
+// Writes `text` as the run's only words.
+int only(std::string_view text) {
+    const std::optional<Ending> end = endUnlessWritten(write, text);
+    return end ? finish(write, *end) : exitSuccess;
+}
+
 // The whole run after the console is ready.
 int run(int argc, char** argv) {
     prepareChildProcesses();
@@ -55,13 +61,13 @@ int run(int argc, char** argv) {
         } else if (argument == "--show") {
             options.showOnly = true;
         } else if (argument == "-h" || argument == "--help") {
-            return endWith(write, usageText, exitSuccess);
+            return only(usageText);
         } else {
             write(Stream::error, "Unkown Argument: " + argument + "\n");
             return exitWrongUsage;
         }
     }
-    if (info) return endWith(write, manualCommandsText, exitSuccess);
+    if (info) return only(manualCommandsText);
     GitProcesses git;
     // Owned here for the whole run, so that lines typed ahead wait for
     // their question.

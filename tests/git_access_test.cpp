@@ -229,7 +229,7 @@ TEST(ConfirmGone, NamesTheCommandWhenGitFails) {
     Outcome<std::vector<GoneBranch>> confirmed;
     const Streams streams = captureStreams([&] { confirmed = GitProcesses().confirmGone({"gone"}); });
     EXPECT_EQ(streams.error, "fatal: no refs\n");
-    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref " + std::string(refListingFormat) + " failed: exit status 128");
+    EXPECT_EQ(confirmed.failure.text(), "git for-each-ref --format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00 failed: exit status 128");
     EXPECT_TRUE(confirmed.value.empty());
 }
 
@@ -237,7 +237,7 @@ TEST(ConfirmGone, NamesTheCommandWhenItsListingDoesNotParse) {
     const ScratchFolder folder;
     fakeGit(folder, "printf 'refs/heads/gone\\0refs/remotes/o/gone\\n'");
     EXPECT_EQ(GitProcesses().confirmGone({"gone"}).failure.text(),
-              "git for-each-ref " + std::string(refListingFormat) + " failed: its output ends inside a record");
+              "git for-each-ref --format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00 failed: its output ends inside a record");
 }
 
 TEST(ConfirmGone, AsksGitOnceWithTheSameWordsHoweverManyBranchesAreListed) {
@@ -261,7 +261,7 @@ TEST(ConfirmGone, AsksGitOnceWithTheSameWordsHoweverManyBranchesAreListed) {
     EXPECT_EQ(confirmed.value.back().tip, "c0ffee");
     std::ifstream log(folder.absolute("calls"));
     const std::string calls{std::istreambuf_iterator<char>(log), {}};
-    EXPECT_EQ(calls, "-c color.branch=never for-each-ref " + std::string(refListingFormat) + "\n");
+    EXPECT_EQ(calls, "-c color.branch=never for-each-ref --format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00\n");
 }
 
 TEST(FetchPrune, ReportsAGitThatCannotStart) {
