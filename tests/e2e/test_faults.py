@@ -28,10 +28,17 @@ from collections import Counter
 from dataclasses import dataclass
 from pathlib import Path
 
-from repository import (CANCELLED, NOTHING, PROGRAM, TIP, WHERE_WORK_IS, Run, Sandbox, base_environment, program,
-                        standard_template, write_wrapped_git)
+from repository import (CANCELLED, NOTHING, PROGRAM, RUN_DEADLINE, TIP, WHERE_WORK_IS, Run, Sandbox, base_environment,
+                        program, run_bounded, standard_template, write_wrapped_git)
 
 STRACE = shutil.which("strace")
+# A run under strace, its pool sharing the cores, with a stand-in that
+# starts late: twice a plain run's deadline.
+FAULT_RUN_DEADLINE = 2 * RUN_DEADLINE
+# The programs the stand-in Gits run, by their paths: the program's search
+# path is Git's folder alone, which holds nothing else when the `git` found
+# first is a wrapper in a folder of its own (a logging script, a shim).
+TOOL = {name: shutil.which(name) or name for name in ("cat", "head", "sleep")}
 
 # The errors each call is given, and why each is one it can really return
 # there. Calls the program makes that are left out: those of the C
@@ -141,16 +148,24 @@ GIT_COMMANDS = {
 # never happened proves nothing.
 GIT_FAULTS = {
     "fails after its work": ': > "$FIRED"; "$GIT" "$@"; exit 1',
-    "is killed part-way": ': > "$FIRED"; "$GIT" "$@" | head -c 20; kill -KILL $$',
+    "is killed part-way": f': > "$FIRED"; "$GIT" "$@" | {TOOL["head"]} -c 20; kill -KILL $$',
     # Only output there is can be cut: the commands of WITHOUT_OUTPUT are
     # not given this fault.
     "cuts its output, status 0": '"$GIT" "$@" > "$FIRED.out"; [ -s "$FIRED.out" ] && : > "$FIRED"; '
-                                 'head -c -3 "$FIRED.out"; exit 0',
-    "starts late": ': > "$FIRED"; sleep 1',
+                                 f'{TOOL["head"]} -c -3 "$FIRED.out"; exit 0',
+    "starts late": f': > "$FIRED"; {TOOL["sleep"]} 1',
 }
 # What prints nothing on standard output here: the fetch; patch-id, whose
 # one change to compare in the standard clone is empty.
 WITHOUT_OUTPUT = {"fetch", "patch-id"}
+
+
+def search_path(git: str | None = None) -> str:
+    """The program's search path in every run: the folder of `git` (the one
+    first on PATH) alone, so that the look-ups stay few, and a look-up that
+    fails cannot be saved by another entry that reaches the same Git (on
+    Debian /usr/bin and /bin are one folder)."""
+    return os.path.dirname(git or shutil.which("git"))
 
 
 def stand_in(command: str, action: str) -> dict:
@@ -162,7 +177,8 @@ def stand_in(command: str, action: str) -> dict:
         return {"git_words": words, "git_action": action}
     words, call = words
     return {"git_words": words,
-            "git_action": f'calls=$(($(cat "$FIRED.calls" 2>/dev/null || echo 0) + 1)); echo "$calls" > "$FIRED.calls"; '
+            "git_action": f'calls=$(($({TOOL["cat"]} "$FIRED.calls" 2>/dev/null || echo 0) + 1)); '
+                          'echo "$calls" > "$FIRED.calls"; '
                           f'if [ "$calls" = {call} ]; then {action}; fi'}
 
 
@@ -201,13 +217,15 @@ class Faults(unittest.TestCase):
         probe = subprocess.run([STRACE, "-o", "/dev/null", "true"], capture_output=True, text=True, check=False)
         if probe.returncode != 0:
             raise unittest.SkipTest(f"strace cannot trace here: {probe.stderr.strip()}")
+        alone = subprocess.run(["git", "--version"], env=dict(os.environ, PATH=search_path()), capture_output=True,
+                               text=True, check=False)
+        if alone.returncode != 0:
+            raise unittest.SkipTest(f"the git first on PATH ({shutil.which('git')}) does not run with its folder alone "
+                                    f"as the search path, which the suite gives the program: {alone.stderr.strip()}")
         cls.template = standard_template({})
 
     def environment(self, root: Path) -> dict:
-        # Git's folder alone: the look-ups stay few, and a look-up that
-        # fails cannot be saved by another entry that reaches the same Git
-        # (on Debian /usr/bin and /bin are one folder).
-        return dict(base_environment(root), PATH=os.path.dirname(shutil.which("git")))
+        return dict(base_environment(root), PATH=search_path())
 
     def run_once(self, dialogue: Dialogue, fault: Fault, trace: Path | None = None,
                  stand_in: Path | None = None) -> Outcome:
@@ -228,10 +246,10 @@ class Faults(unittest.TestCase):
             if trace:
                 command = [STRACE, "-qq", "-o", str(trace), *fault.strace, *command]
             try:
-                done = subprocess.run(command, cwd=box.work, env=environment, input=dialogue.answers,
-                                      capture_output=True, timeout=60, check=False)
-            except subprocess.TimeoutExpired:
-                self.fail(f"{dialogue.name}, {fault.label}: no end within 60 seconds")
+                done = run_bounded(command, FAULT_RUN_DEADLINE, cwd=box.work, env=environment, input=dialogue.answers,
+                                   capture_output=True)
+            except AssertionError as hang:
+                self.fail(f"{dialogue.name}, {fault.label}: {hang}")
             run = Run(done.stdout.decode("utf-8", "surrogateescape"), done.stderr.decode("utf-8", "surrogateescape"),
                       done.returncode)
             # strace marks each call it failed, or made take nothing.
@@ -386,7 +404,7 @@ class Faults(unittest.TestCase):
             # none while they run: see write_wrapped_git.
             folders = [write_wrapped_git(Path(stand_ins) / str(number), fault.git_words, fault.git_action)
                        if fault.git_action else None for number, fault in enumerate(faults)]
-            with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
                 results = list(pool.map(lambda fault, folder: (fault, self.run_once(dialogue, fault, stand_in=folder)),
                                         faults, folders))
         for fault, outcome in results:
@@ -445,6 +463,36 @@ class Faults(unittest.TestCase):
             if git_tally.get(command, Counter())["fired"] == 0:
                 broken.append(f"git {command}: no fault of it ever happened")
         self.assertEqual(broken, [], "\n".join(broken))
+
+
+class StandIns(unittest.TestCase):
+    def test_each_fault_happens_with_a_wrapper_of_git_alone_in_its_folder(self):
+        # A `git` first on PATH that runs the real one from a folder of its
+        # own (a logging script, a shim) is then the program's whole search
+        # path: every fault must still happen at the call it is meant for,
+        # with nothing but that folder to find programs in. The branch check
+        # is the second of two listings of the same words.
+        with tempfile.TemporaryDirectory(prefix="twigsweep-stand-in-") as folder:
+            wrapper = Path(folder) / "wrapper" / "git"
+            wrapper.parent.mkdir()
+            wrapper.write_text(f'#!/bin/sh\nexec {shutil.which("git")} "$@"\n')
+            wrapper.chmod(0o700)
+            work = standard_template({}) / "work"
+            words = ["for-each-ref", "--format=%(refname)%00%(objectname)%00%(objectname:short)", "refs/heads/"]
+            for number, (what, action) in enumerate(GIT_FAULTS.items()):
+                with self.subTest(fault=what):
+                    settings = stand_in("branch check", action)
+                    stand_ins = write_wrapped_git(Path(folder) / str(number), settings["git_words"],
+                                                  settings["git_action"], str(wrapper))
+                    fired = Path(folder) / f"fired-{number}"
+                    environment = dict(base_environment(Path(folder)), FIRED=str(fired),
+                                       PATH=f"{stand_ins}:{search_path(str(wrapper))}")
+                    happened = []
+                    for _ in range(2):
+                        subprocess.run(["git", *words], cwd=work, env=environment, capture_output=True,
+                                       timeout=60, check=False)
+                        happened.append(fired.exists())
+                    self.assertEqual(happened, [False, True])
 
 
 class Report:

@@ -6,10 +6,9 @@ the run at once, with nothing deleted."""
 
 import os
 import signal
-import subprocess
 import unittest
 
-from repository import CONFIRM, EMULATOR, GONE, SandboxTest, final_list, listing, program, transcript
+from repository import CONFIRM, EMULATOR, GONE, SandboxTest, Session, final_list, listing, program, transcript
 
 CHOSEN = ["Upper", "merged-a", "merged-b", "unmerged"]
 # What the stand-in Git says when it has started, on the program's output.
@@ -18,28 +17,28 @@ ASKED = listing() + final_list(CHOSEN) + CONFIRM
 
 
 class Interrupted(SandboxTest):
-    def start(self, environment: dict, preexec=None, force=True) -> subprocess.Popen:
+    def start(self, environment: dict, preexec=None, force=True, answer=True) -> Session:
         """The program under --all (and --force unless `force` is false) in
         a process group of its own, as a shell starts a job, so that a
-        signal to the group reaches it and its Git alike, and none other; y
-        is its answer."""
+        signal to the group reaches it and its Git alike, and none other;
+        y is its answer at the confirmation, unless `answer` is false."""
         arguments = ("--all", "--force") if force else ("--all",)
-        process = subprocess.Popen(program(*arguments), cwd=self.box.work, env=environment,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   process_group=0, preexec_fn=preexec)
-        self.addCleanup(self.end_group, process)
-        process.stdin.write(b"y\n")
-        process.stdin.flush()
-        return process
+        session = Session(program(*arguments), cwd=self.box.work, env=environment, process_group=0,
+                          preexec_fn=preexec)
+        self.addCleanup(self.end_group, session)
+        if answer:
+            session.answer(CONFIRM, b"y\n")
+        return session
 
     @staticmethod
-    def end_group(process: subprocess.Popen) -> None:
-        """Nothing of a failed test's job is left running."""
+    def end_group(session: Session) -> None:
+        """Nothing of a failed test's job is left running: a stand-in Git
+        that sleeps holds the output open, so the whole group goes."""
         try:
-            os.killpg(process.pid, signal.SIGKILL)
+            os.killpg(session.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        process.communicate()
+        session.kill()
 
     def git_stopping_at(self, name: str, then: str, flag: str = "-D") -> dict:
         """A Git that, asked to delete `name` (with `flag`), says STARTED and
@@ -61,30 +60,20 @@ class Interrupted(SandboxTest):
         self.addCleanup(os.close, gate)
         os.write(gate, b"go\n")
 
-    def shown_until_started(self, process: subprocess.Popen) -> str:
-        """What the program shows up to the stand-in Git's STARTED, read as
-        it comes: the stand-in is running from then on."""
-        shown = b""
-        while not shown.endswith(STARTED.encode()):
-            chunk = process.stdout.read1(4096)
-            self.assertTrue(chunk, f"the program ended before its Git started: {shown!r}")
-            shown += chunk
-        return shown.decode()
-
     def test_ctrl_c_while_git_deletes_leaves_a_true_report(self):
         # merged-b's Git is stopped by the interrupt the terminal sends to
         # the whole job; unmerged is never attempted.
         environment = self.git_stopping_at("merged-b", 'exec sleep 600')
         git_said = self.box.deleted(["Upper", "merged-a"])
         process = self.start(environment)
-        shown = self.shown_until_started(process)
+        process.wait_for(STARTED)  # the stand-in runs from here on
         os.killpg(process.pid, signal.SIGINT)
-        output, error = process.communicate(timeout=60)
-        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" + git_said + STARTED +
+        run = process.finish()
+        self.assertEqual(run.output, ASKED + "\nDeleting branches...\n" + git_said + STARTED +
                          "\nDone, but these branches could not be deleted:\nmerged-b\nunmerged\n")
-        self.assertEqual(error.decode(), "Failed to run git branch -D -- merged-b: killed by signal 2 (Interrupt)\n"
-                                         "Interrupted. Not attempted: unmerged\n")
-        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(run.error, "Failed to run git branch -D -- merged-b: killed by signal 2 (Interrupt)\n"
+                                    "Interrupted. Not attempted: unmerged\n")
+        self.assertEqual(run.status, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "merged-b", "unmerged"])
 
     def test_after_an_interrupt_the_report_does_not_tell_where_refused_work_is(self):
@@ -98,15 +87,14 @@ class Interrupted(SandboxTest):
         git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
         refusal = self.box.refusal("unmerged")
         process = self.start(environment, force=False)
-        shown = self.shown_until_started(process)
+        process.wait_for(STARTED)  # the stand-in runs from here on
         os.killpg(process.pid, signal.SIGINT)
-        output, error = process.communicate(timeout=60)
-        self.assertEqual(shown + output.decode(), transcript(gone, asked=False, chosen=chosen,
-                                                             git_said=git_said + STARTED,
-                                                             refused=["unmerged", "zz-last"]))
-        self.assertEqual(error.decode(), refusal + "Failed to run git branch -d -- zz-last: killed by signal 2 "
-                                                   "(Interrupt)\nInterrupted.\n")
-        self.assertEqual(process.returncode, -signal.SIGINT)
+        run = process.finish()
+        self.assertEqual(run.output, transcript(gone, asked=False, chosen=chosen, git_said=git_said + STARTED,
+                                                refused=["unmerged", "zz-last"]))
+        self.assertEqual(run.error, refusal + "Failed to run git branch -d -- zz-last: killed by signal 2 "
+                                              "(Interrupt)\nInterrupted.\n")
+        self.assertEqual(run.status, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged", "zz-last"])
 
     def test_a_termination_while_git_deletes_lets_that_git_finish(self):
@@ -115,33 +103,26 @@ class Interrupted(SandboxTest):
         environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
         git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
         process = self.start(environment)
-        shown = self.shown_until_started(process)
-        process.send_signal(signal.SIGTERM)
+        process.wait_for(STARTED)  # the stand-in runs from here on
+        os.kill(process.pid, signal.SIGTERM)
         self.open_gate()
-        output, error = process.communicate(timeout=60)
+        run = process.finish()
         deleted_b = git_said.splitlines(keepends=True)[-1]
-        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+        self.assertEqual(run.output, ASKED + "\nDeleting branches...\n" +
                          git_said.replace(deleted_b, STARTED + deleted_b) +
                          "\nDone, but these branches could not be deleted:\nunmerged\n")
-        self.assertEqual(error.decode(), "Interrupted. Not attempted: unmerged\n")
-        self.assertEqual(process.returncode, -signal.SIGTERM)
+        self.assertEqual(run.error, "Interrupted. Not attempted: unmerged\n")
+        self.assertEqual(run.status, -signal.SIGTERM)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
     def test_ctrl_c_at_the_confirmation_ends_the_run_with_nothing_deleted(self):
-        process = subprocess.Popen(program("--all", "--force"), cwd=self.box.work, env=self.box.environment,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   process_group=0)
-        self.addCleanup(self.end_group, process)
-        shown = b""
-        while not shown.endswith(CONFIRM.encode()):
-            chunk = process.stdout.read1(4096)
-            self.assertTrue(chunk, shown)
-            shown += chunk
+        process = self.start(self.box.environment, answer=False)
+        process.wait_for(CONFIRM)
         before = self.box.branches()
         os.killpg(process.pid, signal.SIGINT)
-        output, error = process.communicate(timeout=60)
-        self.assertEqual((shown + output).decode(), ASKED)
-        self.assertEqual((error.decode(), process.returncode), ("", -signal.SIGINT))
+        run = process.finish()
+        self.assertEqual(run.output, ASKED)
+        self.assertEqual((run.error, run.status), ("", -signal.SIGINT))
         self.assertEqual(self.box.branches(), before)
 
     @unittest.skipIf(EMULATOR, "the emulator does not hand an ignored signal on to the programs it starts")
@@ -151,11 +132,11 @@ class Interrupted(SandboxTest):
         environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
         git_said = self.box.deleted(CHOSEN)
         process = self.start(environment, preexec=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
-        shown = self.shown_until_started(process)
+        process.wait_for(STARTED)  # the stand-in runs from here on
         os.killpg(process.pid, signal.SIGINT)
         self.open_gate()
-        output, error = process.communicate(timeout=60)
+        run = process.finish()
         deleted_b = git_said.splitlines(keepends=True)[2]
-        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+        self.assertEqual(run.output, ASKED + "\nDeleting branches...\n" +
                          git_said.replace(deleted_b, STARTED + deleted_b) + "Done.\n")
-        self.assertEqual((error.decode(), process.returncode), ("", 0))
+        self.assertEqual((run.error, run.status), ("", 0))

@@ -2,14 +2,13 @@
 
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from repository import TIP, WHERE_WORK_IS, changes_in, commits_not_in
+from repository import TIP, WHERE_WORK_IS, changes_in, commits_not_in, run_bounded
 from tmux_pane import ENDED, Pane
-from wine import WINE, windows_path, wine_environment
+from wine import WINE, WINE_RUN_DEADLINE, WINE_TEXT_DEADLINE, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
 FAKE_GIT = os.environ.get("FAKE_GIT", "")
@@ -132,8 +131,8 @@ class WindowsRuns(unittest.TestCase):
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
-        done = subprocess.run([WINE, PROGRAM, *arguments], cwd=self.work, input=stdin, env=environment,
-                              capture_output=True, timeout=120, check=False)
+        done = run_bounded([WINE, PROGRAM, *arguments], WINE_RUN_DEADLINE, cwd=self.work, input=stdin,
+                           env=environment, capture_output=True)
         return done.stdout.decode(), done.stderr.decode(), done.returncode
 
     def git_calls(self):
@@ -283,12 +282,10 @@ class WindowsRuns(unittest.TestCase):
         (self.work / "fake-git" / "branch_-d.hold").write_text("holding on\n")
         self.remaining(["Upper", "old"])
         environment = wine_environment(dict(os.environ), windows_path(self.bin))
-        pane = Pane([WINE, PROGRAM, "--all"], self.work, environment)
+        pane = Pane([WINE, PROGRAM, "--all"], self.work, environment, deadline=WINE_TEXT_DEADLINE)
         self.addCleanup(pane.close)
-        pane.wait_for("Really delete? (y/N):")
-        pane.type("y", "Enter")
-        pane.wait_for("holding on")
-        pane.type("C-c")
+        pane.answer("Really delete? (y/N):", "y", "Enter")
+        pane.answer("holding on", "C-c")
         lines = [line for line in pane.wait_for(ENDED).split("\n") if line.strip(" ")]
         self.assertEqual(lines[lines.index("Deleting branches..."):], [
             "Deleting branches...", "holding on",
