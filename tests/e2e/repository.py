@@ -213,10 +213,10 @@ class Sandbox:
 # hang, so that a changed text fails in seconds, naming what never came.
 TEXT_DEADLINE = 10
 # How long a whole run may take once it has all its answers. The longest
-# run of the suites (thousands of branches, under an emulator) takes a few
-# seconds; a run that waits for an answer it was given already, or reads
-# none, ends here.
-RUN_DEADLINE = 20
+# run of the suites takes about a second (thousands of branches, under
+# qemu-user or the sanitizers, on a loaded machine); a run that waits for
+# an answer it was given already, or reads none, ends here.
+RUN_DEADLINE = 10
 
 # The first wait of this process that ran out, or "". A program that hung
 # once hangs the same in the next test: each later wait fails at once,
@@ -251,6 +251,9 @@ def communicate_bounded(process: subprocess.Popen, keys: bytes | None = None, de
                         shown: bytes = b"") -> tuple[bytes, bytes]:
     """Popen.communicate held to `deadline`: a program that has not ended
     by then is killed and fails the test with what it had shown."""
+    if _first_hang:
+        process.kill()
+        no_hang_yet()
     try:
         return process.communicate(keys, timeout=deadline)
     except subprocess.TimeoutExpired:
@@ -261,6 +264,7 @@ def communicate_bounded(process: subprocess.Popen, keys: bytes | None = None, de
 def read_to_end(stream: BinaryIO | int, deadline: float = RUN_DEADLINE) -> bytes:
     """All that `stream` (a pipe, or its descriptor) gives until the
     program closes it, within `deadline`."""
+    no_hang_yet()
     descriptor = stream if isinstance(stream, int) else stream.fileno()
     received = b""
     ends = time.monotonic() + deadline

@@ -32,8 +32,8 @@ from repository import (CANCELLED, NOTHING, PROGRAM, RUN_DEADLINE, TIP, WHERE_WO
                         program, run_bounded, standard_template, write_wrapped_git)
 
 STRACE = shutil.which("strace")
-# A run under strace, its pool sharing the cores, with a stand-in that
-# starts late: twice a plain run's deadline.
+# A run under strace, or with a stand-in that starts late, beside the
+# others of the pool: twice a plain run's deadline.
 FAULT_RUN_DEADLINE = 2 * RUN_DEADLINE
 # The programs the stand-in Gits run, by their paths: the program's search
 # path is Git's folder alone, which holds nothing else when the `git` found
@@ -246,8 +246,8 @@ class Faults(unittest.TestCase):
             if trace:
                 command = [STRACE, "-qq", "-o", str(trace), *fault.strace, *command]
             try:
-                done = run_bounded(command, FAULT_RUN_DEADLINE, cwd=box.work, env=environment, input=dialogue.answers,
-                                   capture_output=True)
+                done = run_bounded(command, FAULT_RUN_DEADLINE, cwd=box.work, env=environment,
+                                   input=dialogue.answers, capture_output=True)
             except AssertionError as hang:
                 self.fail(f"{dialogue.name}, {fault.label}: {hang}")
             run = Run(done.stdout.decode("utf-8", "surrogateescape"), done.stderr.decode("utf-8", "surrogateescape"),
@@ -430,9 +430,11 @@ class Faults(unittest.TestCase):
         # does the same in every other; only the rest are run again there.
         settled = set()
         not_run_again = 0
-        for dialogue in DIALOGUES:
+        # Every clean run first: a program that hangs in one fails the
+        # suite before the faults' runs.
+        cleans = [self.run_once(dialogue, Fault("clean")) for dialogue in DIALOGUES]
+        for dialogue, clean in zip(DIALOGUES, cleans):
             with self.subTest(dialogue=dialogue.name):
-                clean = self.run_once(dialogue, Fault("clean"))
                 self.assertEqual(Report(clean.run.output.splitlines()).work is not None, dialogue.tells_work,
                                  f"{dialogue.name}: where the work is, told or not, as the dialogue says")
                 before = Sandbox(self.template).branches()

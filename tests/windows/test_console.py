@@ -8,7 +8,7 @@ from pathlib import Path
 
 from test_real_git import CURRENT, GONE, PROGRAM, REAL_GIT, Repositories
 from tmux_pane import ENDED, Pane
-from wine import WINE, WINE_TEXT_DEADLINE, windows_path, wine_environment
+from wine import WINE, WINE_DEADLINE, windows_path, wine_environment
 
 @unittest.skipUnless(PROGRAM, "TWIGSWEEP names no program")
 @unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: tools/test-windows makes and names it")
@@ -22,7 +22,7 @@ class Console(unittest.TestCase):
         # Windows has no job control: Ctrl+Z must reach the program as a
         # character instead of suspending it, as the terminal would.
         self.pane = Pane([WINE, PROGRAM], self.repos.work, environment, before="stty susp undef; ",
-                         deadline=WINE_TEXT_DEADLINE)
+                         deadline=WINE_DEADLINE)
         self.addCleanup(self.pane.close)
 
     def lines(self, screen: str) -> list[str]:

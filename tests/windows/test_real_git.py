@@ -14,7 +14,7 @@ from pathlib import Path
 from repository import (ASK, CANCELLED, CONFIRM, NOTHING, Sandbox, by_bytes, changes_in, commits_not_in, final_list,
                         listing, point_origin_at, run_bounded, set_upstreams, transcript, write_user_config)
 from test_report import MANUAL, NOT_A_REPOSITORY, USAGE
-from wine import WINE, WINE_RUN_DEADLINE, windows_path, wine_environment
+from wine import WINE, WINE_DEADLINE, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
 # The folder holding the git.exe that tools/windows-git made, which
@@ -105,7 +105,7 @@ class RealGit(unittest.TestCase):
         self.search_path = windows_path(Path(REAL_GIT))
 
     def wine(self, command, stdin=b"", cwd=None):
-        done = run_bounded([WINE, *command], WINE_RUN_DEADLINE, cwd=cwd or self.repos.work, input=stdin,
+        done = run_bounded([WINE, *command], WINE_DEADLINE, cwd=cwd or self.repos.work, input=stdin,
                            env=wine_environment(self.repos.environment, self.search_path), capture_output=True)
         return done.stdout.decode(), done.stderr.decode(), done.returncode
 

@@ -8,7 +8,7 @@ from pathlib import Path
 
 from repository import TIP, WHERE_WORK_IS, changes_in, commits_not_in, run_bounded
 from tmux_pane import ENDED, Pane
-from wine import WINE, WINE_RUN_DEADLINE, WINE_TEXT_DEADLINE, windows_path, wine_environment
+from wine import WINE, WINE_DEADLINE, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
 FAKE_GIT = os.environ.get("FAKE_GIT", "")
@@ -131,7 +131,7 @@ class WindowsRuns(unittest.TestCase):
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
-        done = run_bounded([WINE, PROGRAM, *arguments], WINE_RUN_DEADLINE, cwd=self.work, input=stdin,
+        done = run_bounded([WINE, PROGRAM, *arguments], WINE_DEADLINE, cwd=self.work, input=stdin,
                            env=environment, capture_output=True)
         return done.stdout.decode(), done.stderr.decode(), done.returncode
 
@@ -282,7 +282,7 @@ class WindowsRuns(unittest.TestCase):
         (self.work / "fake-git" / "branch_-d.hold").write_text("holding on\n")
         self.remaining(["Upper", "old"])
         environment = wine_environment(dict(os.environ), windows_path(self.bin))
-        pane = Pane([WINE, PROGRAM, "--all"], self.work, environment, deadline=WINE_TEXT_DEADLINE)
+        pane = Pane([WINE, PROGRAM, "--all"], self.work, environment, deadline=WINE_DEADLINE)
         self.addCleanup(pane.close)
         pane.answer("Really delete? (y/N):", "y", "Enter")
         pane.answer("holding on", "C-c")

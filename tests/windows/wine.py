@@ -17,11 +17,10 @@ WINESERVER = str(WINE_FOLDER / "wineserver")
 # How long the server outlives its last program: a run that was interrupted
 # before it could stop the server leaves none behind for long.
 SERVER_LINGER_SECONDS = 120
-# The deadlines of a wait for a text and of a whole run under Wine, where
+# The deadline of a wait for a text, or for a whole run, under Wine, where
 # each program, the real git.exe among them, starts through Wine's server:
-# a few times the longest measured on two loaded cores, to bound a hang.
-WINE_TEXT_DEADLINE = 20
-WINE_RUN_DEADLINE = 30
+# twice a native program's, to bound a hang.
+WINE_DEADLINE = 20
 
 
 def windows_path(path: Path) -> str:
