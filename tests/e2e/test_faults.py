@@ -25,7 +25,7 @@ import subprocess
 import tempfile
 import unittest
 from collections import Counter
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 
 from repository import (CANCELLED, NOTHING, PROGRAM, RUN_DEADLINE, TIP, WHERE_WORK_IS, Run, Sandbox, base_environment,
@@ -160,6 +160,14 @@ GIT_FAULTS = {
 WITHOUT_OUTPUT = {"fetch", "patch-id"}
 
 
+def errors_anywhere(call: str) -> set:
+    """The errors of `call` that it can return wherever the program makes
+    it: on a user's stream and on Git's pipes alike."""
+    if call in USER_STREAM_ERRORS:
+        return set(USER_STREAM_ERRORS[call]) & set(PIPE_ERRORS.get(call, []))
+    return set(CALL_ERRORS.get(call, []))
+
+
 def search_path(git: str | None = None) -> str:
     """The program's search path in every run: the folder of `git` (the one
     first on PATH) alone, so that the look-ups stay few, and a look-up that
@@ -187,6 +195,7 @@ class Outcome:
     run: Run
     branches: list
     fired: bool = False  # whether the run's fault happened
+    made: int = 0  # the calls of the kind its strace fault fails that the run made
 
     def as_run(self) -> tuple:
         """What the user and the repository see, to compare with the clean run."""
@@ -202,6 +211,9 @@ class Fault:
     git_words: str = ""
     git_action: str = ""
     retried: bool = False  # rule (e): it must end as the clean run
+    # A strace fault of one call: its error and the number of the call it fails.
+    error: str = ""
+    when: int = 0
     # A write of the failure line itself: where it fails there is nothing
     # left to tell, so only the status can say it.
     failure_line_lost: bool = False
@@ -253,9 +265,28 @@ class Faults(unittest.TestCase):
             run = Run(done.stdout.decode("utf-8", "surrogateescape"), done.stderr.decode("utf-8", "surrogateescape"),
                       done.returncode)
             # strace marks each call it failed, or made take nothing.
-            fired = fired_mark.exists() if fault.git_action else \
-                bool(fault.strace) and "(INJECTED)" in trace.read_text(errors="replace")
-            return Outcome(run, box.branches(), fired)
+            traced = trace.read_text(errors="replace") if fault.strace else ""
+            fired = fired_mark.exists() if fault.git_action else "(INJECTED)" in traced
+            made = sum(line.startswith(f"{fault.call}(") for line in traced.splitlines())
+            return Outcome(run, box.branches(), fired, made)
+
+    def replanned(self, dialogue: Dialogue, fault: Fault, outcome: Outcome) -> tuple:
+        """`fault` and its run, or, where the run never came to the call the
+        fault was planned for, a run with it planned for the last such call
+        the run made, until one does. How many reads and polls a run makes
+        of Git's pipes depends on how Git's output arrives, so the clean
+        trace's count is not every run's; a run that made fewer calls
+        proves nothing either way. Only an error that every call of the
+        kind can return is planned again, and each plan is for an earlier
+        call than the last, so it ends."""
+        while not outcome.fired and fault.error in errors_anywhere(fault.call) and \
+                0 < outcome.made < fault.when:
+            when = outcome.made
+            fault = replace(fault, label=f"{fault.call} {fault.error}, planned again", when=when,
+                            strace=("-e", f"trace={fault.call}", "-e",
+                                    f"inject={fault.call}:error={fault.error}:when={when}"))
+            outcome = self.run_once(dialogue, fault)
+        return fault, outcome
 
     def occurrences(self, dialogue: Dialogue, clean: Outcome) -> list:
         """The program's own calls in a clean traced run, as (call, its
@@ -311,7 +342,7 @@ class Faults(unittest.TestCase):
                 # stream handed over so, Git's input): EAGAIN says to wait.
                 waits = call in USER_STREAM_ERRORS and error == "EAGAIN"
                 faults.append(Fault(f"{call} {error}", call, injection, retried=error in RETRIED or waits,
-                                    failure_line_lost=error_stream_write))
+                                    failure_line_lost=error_stream_write, error=error, when=number))
                 if user_stream and waits:
                     # The wait that follows, failed once.
                     for poll_error in POLL_ERRORS:
@@ -407,6 +438,7 @@ class Faults(unittest.TestCase):
             with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
                 results = list(pool.map(lambda fault, folder: (fault, self.run_once(dialogue, fault, stand_in=folder)),
                                         faults, folders))
+        results = [self.replanned(dialogue, fault, outcome) for fault, outcome in results]
         for fault, outcome in results:
             as_clean = outcome.as_run() == clean.as_run()
             counts = tally.setdefault(fault.call, Counter())
