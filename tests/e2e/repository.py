@@ -5,10 +5,12 @@ temporary folder and the system-wide file is ignored.
 """
 
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
@@ -107,10 +109,11 @@ def point_origin_at(work: Path, remote: Path) -> None:
                               for line in lines), encoding="utf-8")
 
 
-def write_wrapped_git(folder: Path, words_pattern: str, action: str) -> Path:
+def write_wrapped_git(folder: Path, words_pattern: str, action: str, git: str | None = None) -> Path:
     """Writes into `folder` a `git` that runs the shell code `action` for
-    commands matching the shell pattern, where "$GIT" is the real Git, and
-    is the real Git otherwise; gives the folder back.
+    commands matching the shell pattern, where "$GIT" is the real Git (the
+    one first on PATH, or `git`), and is the real Git otherwise; gives the
+    folder back.
 
     Call it only while no other thread of the process may start a program.
     The file is open for writing for a moment, close-on-exec, but a child
@@ -120,7 +123,7 @@ def write_wrapped_git(folder: Path, words_pattern: str, action: str) -> Path:
     wrapper = folder / "git"
     folder.mkdir(parents=True, exist_ok=True)
     wrapper.write_text("#!/bin/sh\n"
-                       f"GIT={shutil.which('git')}\n"
+                       f"GIT={git or shutil.which('git')}\n"
                        f'case "$*" in {words_pattern}) {action};; esac\n'
                        'exec "$GIT" "$@"\n')
     wrapper.chmod(0o700)
@@ -210,34 +213,158 @@ class Sandbox:
         read from; `stdout` may be a file to write to instead of the capture;
         `launcher` is a command that starts it (`nohup`, say)."""
         given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
-        done = subprocess.run([*launcher, *program(*arguments)], cwd=cwd or self.work, **given,
-                              env=environment or self.environment, stdout=stdout, pass_fds=pass_fds,
-                              stderr=subprocess.STDOUT if merge_error else subprocess.PIPE, timeout=60, check=False)
+        done = run_bounded([*launcher, *program(*arguments)], cwd=cwd or self.work, **given,
+                           env=environment or self.environment, stdout=stdout, pass_fds=pass_fds,
+                           stderr=subprocess.STDOUT if merge_error else subprocess.PIPE)
         return Run((done.stdout or b"").decode("utf-8", "surrogateescape"),
                    (done.stderr or b"").decode("utf-8", "surrogateescape"), done.returncode)
 
 
-def run_changing(box: Sandbox, arguments, selection: bytes, change):
-    """Runs the program in `box`, answers `selection` (nothing under
-    --all), and calls `change` once the confirmation is asked, before
-    answering y. Gives the run and what `change` returned."""
-    process = subprocess.Popen(program(*arguments), cwd=box.work, env=box.environment,
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    process.stdin.write(selection)
-    process.stdin.flush()
-    shown = b""
-    while not shown.endswith(CONFIRM.encode()):
-        chunk = process.stdout.read1(4096)
-        if not chunk:
-            break
-        shown += chunk
-    if not shown.endswith(CONFIRM.encode()):
+# How long a test waits for a text the program is to show. The program
+# shows each of its texts well within a second even on a loaded machine of
+# two cores, under a sanitizer or an emulator: the deadline only bounds a
+# hang, so that a changed text fails in seconds, naming what never came.
+TEXT_DEADLINE = 10
+# How long a whole run may take once it has all its answers. The longest
+# run of the suites takes about a second (thousands of branches, under
+# qemu-user or the sanitizers, on a loaded machine); a run that waits for
+# an answer it was given already, or reads none, ends here.
+RUN_DEADLINE = 10
+
+# The first wait of this process that ran out, or "". A program that hung
+# once hangs the same in the next test: each later wait fails at once,
+# naming the first, so that a suite fails in seconds, not in minutes.
+_first_hang = ""
+
+
+def ran_out(message: str) -> AssertionError:
+    global _first_hang
+    _first_hang = _first_hang or message
+    return AssertionError(message)
+
+
+def no_hang_yet() -> None:
+    if _first_hang:
+        raise AssertionError(f"not waited for: an earlier wait of this suite ran out ({_first_hang})")
+
+
+def run_bounded(command: list, deadline: float = RUN_DEADLINE, **settings) -> subprocess.CompletedProcess:
+    """subprocess.run of the program, held to `deadline`: a run that has
+    not ended by then is killed and fails the test with what it had
+    shown. `settings` are subprocess.run's (input, env, capture_output...)."""
+    no_hang_yet()
+    try:
+        return subprocess.run(command, **settings, timeout=deadline, check=False)
+    except subprocess.TimeoutExpired as expired:
+        raise ran_out(f"{' '.join(map(str, command))!r} did not end within {deadline} s; "
+                    f"it had shown {expired.stdout!r}, on standard error {expired.stderr!r}") from None
+
+
+def communicate_bounded(process: subprocess.Popen, keys: bytes | None = None, deadline: float = RUN_DEADLINE,
+                        shown: bytes = b"") -> tuple[bytes, bytes]:
+    """Popen.communicate held to `deadline`: a program that has not ended
+    by then is killed and fails the test with what it had shown."""
+    if _first_hang:
         process.kill()
-        process.communicate()
-        raise AssertionError(f"the confirmation was never asked: {shown!r}")
-    changed = change()
-    output, error = process.communicate(b"y\n", timeout=60)
-    return Run((shown + output).decode(), error.decode(), process.returncode), changed
+        no_hang_yet()
+    try:
+        return process.communicate(keys, timeout=deadline)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise ran_out(f"the program did not end within {deadline} s; it had shown {shown!r}") from None
+
+
+def read_to_end(stream: BinaryIO | int, deadline: float = RUN_DEADLINE) -> bytes:
+    """All that `stream` (a pipe, or its descriptor) gives until the
+    program closes it, within `deadline`."""
+    no_hang_yet()
+    descriptor = stream if isinstance(stream, int) else stream.fileno()
+    received = b""
+    ends = time.monotonic() + deadline
+    while True:
+        ready, _, _ = select.select([descriptor], [], [], max(ends - time.monotonic(), 0))
+        if not ready:
+            raise ran_out(f"the program's output did not end within {deadline} s; it had shown {received!r}")
+        chunk = os.read(descriptor, 65536)
+        if not chunk:
+            return received
+        received += chunk
+
+
+class Session:
+    """The program started with its standard output on a pipe, read as it
+    comes: each wait for a text has a deadline, each answer is sent only
+    after its prompt, and the end is waited for within RUN_DEADLINE.
+    `settings` are subprocess.Popen's (cwd, env, stdin, stderr...)."""
+
+    def __init__(self, command: list, **settings):
+        no_hang_yet()
+        settings.setdefault("stdin", subprocess.PIPE)
+        settings.setdefault("stderr", subprocess.PIPE)
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, **settings)
+        self.shown = b""
+
+    @property
+    def pid(self) -> int:
+        return self.process.pid
+
+    def wait_for(self, text: str | bytes, deadline: float = TEXT_DEADLINE) -> str:
+        """Reads on until the output so far ends with `text`; gives it all."""
+        expected = text.encode() if isinstance(text, str) else text
+        return self.wait_until(lambda shown: shown.endswith(expected), repr(expected), deadline)
+
+    def wait_until(self, seen, what: str, deadline: float = TEXT_DEADLINE) -> str:
+        """Reads on until `seen` holds for the output so far (bytes), which
+        it gives; `what` names it when it never does."""
+        ends = time.monotonic() + deadline
+        descriptor = self.process.stdout.fileno()
+        while not seen(self.shown):
+            ready, _, _ = select.select([descriptor], [], [], max(ends - time.monotonic(), 0))
+            if not ready:
+                raise ran_out(f"waited {deadline} s for {what}; came instead: {self.shown!r}")
+            chunk = os.read(descriptor, 65536)
+            if not chunk:
+                raise AssertionError(f"the output ended before {what}; came instead: {self.shown!r}, "
+                                     f"then status {self.process.wait(timeout=RUN_DEADLINE)}")
+            self.shown += chunk
+        return self.shown.decode("utf-8", "surrogateescape")
+
+    def answer(self, prompt: str, keys: bytes) -> None:
+        """Types `keys` once the output ends with `prompt`, never before."""
+        self.wait_for(prompt)
+        self.process.stdin.write(keys)
+        self.process.stdin.flush()
+
+    def finish(self, keys: bytes | None = None, deadline: float = RUN_DEADLINE) -> Run:
+        """Sends `keys` (none: the input stays as it is), closes the input,
+        and waits for the end: the whole run, what was read before included."""
+        output, error = communicate_bounded(self.process, keys, deadline, self.shown)
+        return Run((self.shown + (output or b"")).decode("utf-8", "surrogateescape"),
+                   (error or b"").decode("utf-8", "surrogateescape"), self.process.returncode)
+
+    def kill(self) -> None:
+        """Ends a run that a failed test leaves behind."""
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=RUN_DEADLINE)
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            if stream:
+                stream.close()
+
+
+def run_changing(box: Sandbox, arguments, selection: bytes, change):
+    """Runs the program in `box`, answers `selection` at the selection
+    prompt (none under --all), and calls `change` once the confirmation is
+    asked, before answering y. Gives the run and what `change` returned."""
+    session = Session(program(*arguments), cwd=box.work, env=box.environment)
+    try:
+        if selection:
+            session.answer(ASK, selection)
+        session.wait_for(CONFIRM)
+        changed = change()
+        return session.finish(b"y\n"), changed
+    finally:
+        session.kill()
 
 
 def start_clone(root: Path, settings: dict | None = None) -> Sandbox:

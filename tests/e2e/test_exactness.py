@@ -4,7 +4,8 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import CONFIRM, GONE, SandboxTest, by_bytes, final_list, listing, program, set_upstreams
+from repository import (CONFIRM, GONE, SandboxTest, by_bytes, final_list, listing, program, run_bounded,
+                        set_upstreams)
 
 OUTPUT_FAILED = "Output failed: No space left on device\n"
 
@@ -211,13 +212,13 @@ class Descriptors(SandboxTest):
         # Each case closes one of the three, as `twigsweep >&-` does.
         for closed in ["0<&-", "2>&-"]:
             with self.subTest(closed=closed):
-                done = subprocess.run(["sh", "-c", f'exec "$@" --show {closed}', "sh", *program()], cwd=self.box.work,
-                                      env=self.box.environment, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE if closed != "2>&-" else None, timeout=60)
+                done = run_bounded(["sh", "-c", f'exec "$@" --show {closed}', "sh", *program()], cwd=self.box.work,
+                                   env=self.box.environment, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE if closed != "2>&-" else None)
                 self.assertEqual(done.stdout.decode(), listing())
                 self.assertEqual(done.returncode, 0)
-        done = subprocess.run(["sh", "-c", 'exec "$@" --all >&-', "sh", *program()], cwd=self.box.work,
-                              env=self.box.environment, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        done = run_bounded(["sh", "-c", 'exec "$@" --all >&-', "sh", *program()], cwd=self.box.work,
+                           env=self.box.environment, stdin=subprocess.DEVNULL, capture_output=True)
         self.assertEqual((done.stderr, done.returncode), (b"", 0))
         self.assertEqual(len(self.box.branches()), 8)
 

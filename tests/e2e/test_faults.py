@@ -25,13 +25,20 @@ import subprocess
 import tempfile
 import unittest
 from collections import Counter
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 
-from repository import (CANCELLED, NOTHING, PROGRAM, TIP, WHERE_WORK_IS, Run, Sandbox, base_environment, program,
-                        standard_template, write_wrapped_git)
+from repository import (CANCELLED, NOTHING, PROGRAM, RUN_DEADLINE, TIP, WHERE_WORK_IS, Run, Sandbox, base_environment,
+                        program, run_bounded, standard_template, write_wrapped_git)
 
 STRACE = shutil.which("strace")
+# A run under strace, or with a stand-in that starts late, beside the
+# others of the pool: twice a plain run's deadline.
+FAULT_RUN_DEADLINE = 2 * RUN_DEADLINE
+# The programs the stand-in Gits run, by their paths: the program's search
+# path is Git's folder alone, which holds nothing else when the `git` found
+# first is a wrapper in a folder of its own (a logging script, a shim).
+TOOL = {name: shutil.which(name) or name for name in ("cat", "head", "sleep")}
 
 # The errors each call is given, and why each is one it can really return
 # there. Calls the program makes that are left out: those of the C
@@ -141,16 +148,32 @@ GIT_COMMANDS = {
 # never happened proves nothing.
 GIT_FAULTS = {
     "fails after its work": ': > "$FIRED"; "$GIT" "$@"; exit 1',
-    "is killed part-way": ': > "$FIRED"; "$GIT" "$@" | head -c 20; kill -KILL $$',
+    "is killed part-way": f': > "$FIRED"; "$GIT" "$@" | {TOOL["head"]} -c 20; kill -KILL $$',
     # Only output there is can be cut: the commands of WITHOUT_OUTPUT are
     # not given this fault.
     "cuts its output, status 0": '"$GIT" "$@" > "$FIRED.out"; [ -s "$FIRED.out" ] && : > "$FIRED"; '
-                                 'head -c -3 "$FIRED.out"; exit 0',
-    "starts late": ': > "$FIRED"; sleep 1',
+                                 f'{TOOL["head"]} -c -3 "$FIRED.out"; exit 0',
+    "starts late": f': > "$FIRED"; {TOOL["sleep"]} 1',
 }
 # What prints nothing on standard output here: the fetch; patch-id, whose
 # one change to compare in the standard clone is empty.
 WITHOUT_OUTPUT = {"fetch", "patch-id"}
+
+
+def errors_anywhere(call: str) -> set:
+    """The errors of `call` that it can return wherever the program makes
+    it: on a user's stream and on Git's pipes alike."""
+    if call in USER_STREAM_ERRORS:
+        return set(USER_STREAM_ERRORS[call]) & set(PIPE_ERRORS.get(call, []))
+    return set(CALL_ERRORS.get(call, []))
+
+
+def search_path(git: str | None = None) -> str:
+    """The program's search path in every run: the folder of `git` (the one
+    first on PATH) alone, so that the look-ups stay few, and a look-up that
+    fails cannot be saved by another entry that reaches the same Git (on
+    Debian /usr/bin and /bin are one folder)."""
+    return os.path.dirname(git or shutil.which("git"))
 
 
 def stand_in(command: str, action: str) -> dict:
@@ -162,7 +185,8 @@ def stand_in(command: str, action: str) -> dict:
         return {"git_words": words, "git_action": action}
     words, call = words
     return {"git_words": words,
-            "git_action": f'calls=$(($(cat "$FIRED.calls" 2>/dev/null || echo 0) + 1)); echo "$calls" > "$FIRED.calls"; '
+            "git_action": f'calls=$(($({TOOL["cat"]} "$FIRED.calls" 2>/dev/null || echo 0) + 1)); '
+                          'echo "$calls" > "$FIRED.calls"; '
                           f'if [ "$calls" = {call} ]; then {action}; fi'}
 
 
@@ -171,6 +195,7 @@ class Outcome:
     run: Run
     branches: list
     fired: bool = False  # whether the run's fault happened
+    made: int = 0  # the calls of the kind its strace fault fails that the run made
 
     def as_run(self) -> tuple:
         """What the user and the repository see, to compare with the clean run."""
@@ -186,6 +211,9 @@ class Fault:
     git_words: str = ""
     git_action: str = ""
     retried: bool = False  # rule (e): it must end as the clean run
+    # A strace fault of one call: its error and the number of the call it fails.
+    error: str = ""
+    when: int = 0
     # A write of the failure line itself: where it fails there is nothing
     # left to tell, so only the status can say it.
     failure_line_lost: bool = False
@@ -201,13 +229,15 @@ class Faults(unittest.TestCase):
         probe = subprocess.run([STRACE, "-o", "/dev/null", "true"], capture_output=True, text=True, check=False)
         if probe.returncode != 0:
             raise unittest.SkipTest(f"strace cannot trace here: {probe.stderr.strip()}")
+        alone = subprocess.run(["git", "--version"], env=dict(os.environ, PATH=search_path()), capture_output=True,
+                               text=True, check=False)
+        if alone.returncode != 0:
+            raise unittest.SkipTest(f"the git first on PATH ({shutil.which('git')}) does not run with its folder alone "
+                                    f"as the search path, which the suite gives the program: {alone.stderr.strip()}")
         cls.template = standard_template({})
 
     def environment(self, root: Path) -> dict:
-        # Git's folder alone: the look-ups stay few, and a look-up that
-        # fails cannot be saved by another entry that reaches the same Git
-        # (on Debian /usr/bin and /bin are one folder).
-        return dict(base_environment(root), PATH=os.path.dirname(shutil.which("git")))
+        return dict(base_environment(root), PATH=search_path())
 
     def run_once(self, dialogue: Dialogue, fault: Fault, trace: Path | None = None,
                  stand_in: Path | None = None) -> Outcome:
@@ -228,16 +258,35 @@ class Faults(unittest.TestCase):
             if trace:
                 command = [STRACE, "-qq", "-o", str(trace), *fault.strace, *command]
             try:
-                done = subprocess.run(command, cwd=box.work, env=environment, input=dialogue.answers,
-                                      capture_output=True, timeout=60, check=False)
-            except subprocess.TimeoutExpired:
-                self.fail(f"{dialogue.name}, {fault.label}: no end within 60 seconds")
+                done = run_bounded(command, FAULT_RUN_DEADLINE, cwd=box.work, env=environment,
+                                   input=dialogue.answers, capture_output=True)
+            except AssertionError as hang:
+                self.fail(f"{dialogue.name}, {fault.label}: {hang}")
             run = Run(done.stdout.decode("utf-8", "surrogateescape"), done.stderr.decode("utf-8", "surrogateescape"),
                       done.returncode)
             # strace marks each call it failed, or made take nothing.
-            fired = fired_mark.exists() if fault.git_action else \
-                bool(fault.strace) and "(INJECTED)" in trace.read_text(errors="replace")
-            return Outcome(run, box.branches(), fired)
+            traced = trace.read_text(errors="replace") if fault.strace else ""
+            fired = fired_mark.exists() if fault.git_action else "(INJECTED)" in traced
+            made = sum(line.startswith(f"{fault.call}(") for line in traced.splitlines())
+            return Outcome(run, box.branches(), fired, made)
+
+    def replanned(self, dialogue: Dialogue, fault: Fault, outcome: Outcome) -> tuple:
+        """`fault` and its run, or, where the run never came to the call the
+        fault was planned for, a run with it planned for the last such call
+        the run made, until one does. How many reads and polls a run makes
+        of Git's pipes depends on how Git's output arrives, so the clean
+        trace's count is not every run's; a run that made fewer calls
+        proves nothing either way. Only an error that every call of the
+        kind can return is planned again, and each plan is for an earlier
+        call than the last, so it ends."""
+        while not outcome.fired and fault.error in errors_anywhere(fault.call) and \
+                0 < outcome.made < fault.when:
+            when = outcome.made
+            fault = replace(fault, label=f"{fault.call} {fault.error}, planned again", when=when,
+                            strace=("-e", f"trace={fault.call}", "-e",
+                                    f"inject={fault.call}:error={fault.error}:when={when}"))
+            outcome = self.run_once(dialogue, fault)
+        return fault, outcome
 
     def occurrences(self, dialogue: Dialogue, clean: Outcome) -> list:
         """The program's own calls in a clean traced run, as (call, its
@@ -293,7 +342,7 @@ class Faults(unittest.TestCase):
                 # stream handed over so, Git's input): EAGAIN says to wait.
                 waits = call in USER_STREAM_ERRORS and error == "EAGAIN"
                 faults.append(Fault(f"{call} {error}", call, injection, retried=error in RETRIED or waits,
-                                    failure_line_lost=error_stream_write))
+                                    failure_line_lost=error_stream_write, error=error, when=number))
                 if user_stream and waits:
                     # The wait that follows, failed once.
                     for poll_error in POLL_ERRORS:
@@ -386,9 +435,10 @@ class Faults(unittest.TestCase):
             # none while they run: see write_wrapped_git.
             folders = [write_wrapped_git(Path(stand_ins) / str(number), fault.git_words, fault.git_action)
                        if fault.git_action else None for number, fault in enumerate(faults)]
-            with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
                 results = list(pool.map(lambda fault, folder: (fault, self.run_once(dialogue, fault, stand_in=folder)),
                                         faults, folders))
+        results = [self.replanned(dialogue, fault, outcome) for fault, outcome in results]
         for fault, outcome in results:
             as_clean = outcome.as_run() == clean.as_run()
             counts = tally.setdefault(fault.call, Counter())
@@ -412,9 +462,11 @@ class Faults(unittest.TestCase):
         # does the same in every other; only the rest are run again there.
         settled = set()
         not_run_again = 0
-        for dialogue in DIALOGUES:
+        # Every clean run first: a program that hangs in one fails the
+        # suite before the faults' runs.
+        cleans = [self.run_once(dialogue, Fault("clean")) for dialogue in DIALOGUES]
+        for dialogue, clean in zip(DIALOGUES, cleans):
             with self.subTest(dialogue=dialogue.name):
-                clean = self.run_once(dialogue, Fault("clean"))
                 self.assertEqual(Report(clean.run.output.splitlines()).work is not None, dialogue.tells_work,
                                  f"{dialogue.name}: where the work is, told or not, as the dialogue says")
                 before = Sandbox(self.template).branches()
@@ -445,6 +497,36 @@ class Faults(unittest.TestCase):
             if git_tally.get(command, Counter())["fired"] == 0:
                 broken.append(f"git {command}: no fault of it ever happened")
         self.assertEqual(broken, [], "\n".join(broken))
+
+
+class StandIns(unittest.TestCase):
+    def test_each_fault_happens_with_a_wrapper_of_git_alone_in_its_folder(self):
+        # A `git` first on PATH that runs the real one from a folder of its
+        # own (a logging script, a shim) is then the program's whole search
+        # path: every fault must still happen at the call it is meant for,
+        # with nothing but that folder to find programs in. The branch check
+        # is the second of two listings of the same words.
+        with tempfile.TemporaryDirectory(prefix="twigsweep-stand-in-") as folder:
+            wrapper = Path(folder) / "wrapper" / "git"
+            wrapper.parent.mkdir()
+            wrapper.write_text(f'#!/bin/sh\nexec {shutil.which("git")} "$@"\n')
+            wrapper.chmod(0o700)
+            work = standard_template({}) / "work"
+            words = ["for-each-ref", "--format=%(refname)%00%(objectname)%00%(objectname:short)", "refs/heads/"]
+            for number, (what, action) in enumerate(GIT_FAULTS.items()):
+                with self.subTest(fault=what):
+                    settings = stand_in("branch check", action)
+                    stand_ins = write_wrapped_git(Path(folder) / str(number), settings["git_words"],
+                                                  settings["git_action"], str(wrapper))
+                    fired = Path(folder) / f"fired-{number}"
+                    environment = dict(base_environment(Path(folder)), FIRED=str(fired),
+                                       PATH=f"{stand_ins}:{search_path(str(wrapper))}")
+                    happened = []
+                    for _ in range(2):
+                        subprocess.run(["git", *words], cwd=work, env=environment, capture_output=True,
+                                       timeout=60, check=False)
+                        happened.append(fired.exists())
+                    self.assertEqual(happened, [False, True])
 
 
 class Report:

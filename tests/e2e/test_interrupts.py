@@ -7,13 +7,12 @@ the run at once, with nothing deleted."""
 import os
 import select
 import signal
-import subprocess
 import time
 import unittest
 from pathlib import Path
 
-from repository import (CONFIRM, EMULATOR, GONE, SandboxTest, final_list, interrupted_report, listing, program,
-                        transcript)
+from repository import (CONFIRM, EMULATOR, GONE, TEXT_DEADLINE, SandboxTest, Session, final_list, interrupted_report,
+                        listing, program, transcript)
 
 CHOSEN = ["Upper", "merged-a", "merged-b", "unmerged"]
 # What the stand-in Git says when it has started, on the program's output.
@@ -22,28 +21,28 @@ ASKED = listing() + final_list(CHOSEN) + CONFIRM
 
 
 class Interrupted(SandboxTest):
-    def start(self, environment: dict, preexec=None, force=True) -> subprocess.Popen:
+    def start(self, environment: dict, preexec=None, force=True, answer=True) -> Session:
         """The program under --all (and --force unless `force` is false) in
         a process group of its own, as a shell starts a job, so that a
-        signal to the group reaches it and its Git alike, and none other; y
-        is its answer."""
+        signal to the group reaches it and its Git alike, and none other;
+        y is its answer at the confirmation, unless `answer` is false."""
         arguments = ("--all", "--force") if force else ("--all",)
-        process = subprocess.Popen(program(*arguments), cwd=self.box.work, env=environment,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   process_group=0, preexec_fn=preexec)
-        self.addCleanup(self.end_group, process)
-        process.stdin.write(b"y\n")
-        process.stdin.flush()
-        return process
+        session = Session(program(*arguments), cwd=self.box.work, env=environment, process_group=0,
+                          preexec_fn=preexec)
+        self.addCleanup(self.end_group, session)
+        if answer:
+            session.answer(CONFIRM, b"y\n")
+        return session
 
     @staticmethod
-    def end_group(process: subprocess.Popen) -> None:
-        """Nothing of a failed test's job is left running."""
+    def end_group(session: Session) -> None:
+        """Nothing of a failed test's job is left running: a stand-in Git
+        that sleeps holds the output open, so the whole group goes."""
         try:
-            os.killpg(process.pid, signal.SIGKILL)
+            os.killpg(session.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        process.communicate()
+        session.kill()
 
     def git_stopping_at(self, name: str, then: str, flag: str = "-D") -> dict:
         """A Git that, asked to delete `name` (with `flag`), says STARTED and
@@ -65,29 +64,19 @@ class Interrupted(SandboxTest):
         self.addCleanup(os.close, gate)
         os.write(gate, b"go\n")
 
-    def shown_until_started(self, process: subprocess.Popen) -> str:
-        """What the program shows up to the stand-in Git's STARTED, read as
-        it comes: the stand-in is running from then on."""
-        shown = b""
-        while not shown.endswith(STARTED.encode()):
-            chunk = process.stdout.read1(4096)
-            self.assertTrue(chunk, f"the program ended before its Git started: {shown!r}")
-            shown += chunk
-        return shown.decode()
-
     def test_ctrl_c_while_git_deletes_leaves_a_true_report(self):
         # merged-b's Git is stopped by the interrupt the terminal sends to
         # the whole job; unmerged is never attempted.
         environment = self.git_stopping_at("merged-b", 'exec sleep 600')
         git_said = self.box.deleted(["Upper", "merged-a"])
         process = self.start(environment)
-        shown = self.shown_until_started(process)
+        process.wait_for(STARTED)  # the stand-in runs from here on
         os.killpg(process.pid, signal.SIGINT)
-        output, error = process.communicate(timeout=60)
-        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" + git_said + STARTED +
+        run = process.finish()
+        self.assertEqual(run.output, ASKED + "\nDeleting branches...\n" + git_said + STARTED +
                          interrupted_report(["merged-b", "unmerged"], not_attempted=1))
-        self.assertEqual(error.decode(), "Failed to run git branch -D -- merged-b: killed by signal 2 (Interrupt)\n")
-        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(run.error, "Failed to run git branch -D -- merged-b: killed by signal 2 (Interrupt)\n")
+        self.assertEqual(run.status, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "merged-b", "unmerged"])
 
     def test_after_an_interrupt_the_report_does_not_tell_where_refused_work_is(self):
@@ -101,15 +90,14 @@ class Interrupted(SandboxTest):
         git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
         refusal = self.box.refusal("unmerged")
         process = self.start(environment, force=False)
-        shown = self.shown_until_started(process)
+        process.wait_for(STARTED)  # the stand-in runs from here on
         os.killpg(process.pid, signal.SIGINT)
-        output, error = process.communicate(timeout=60)
-        self.assertEqual(shown + output.decode(), transcript(
-            gone, asked=False, chosen=chosen, git_said=git_said + STARTED,
-            report=interrupted_report(["unmerged", "zz-last"], tip=True)))
-        self.assertEqual(error.decode(), refusal + "Failed to run git branch -d -- zz-last: killed by signal 2 "
-                                                   "(Interrupt)\n")
-        self.assertEqual(process.returncode, -signal.SIGINT)
+        run = process.finish()
+        self.assertEqual(run.output, transcript(gone, asked=False, chosen=chosen, git_said=git_said + STARTED,
+                                                report=interrupted_report(["unmerged", "zz-last"], tip=True)))
+        self.assertEqual(run.error, refusal + "Failed to run git branch -d -- zz-last: killed by signal 2 "
+                                              "(Interrupt)\n")
+        self.assertEqual(run.status, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged", "zz-last"])
 
     def test_a_termination_while_git_deletes_lets_that_git_finish(self):
@@ -118,27 +106,28 @@ class Interrupted(SandboxTest):
         environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
         git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
         process = self.start(environment)
-        shown = self.shown_until_started(process)
-        process.send_signal(signal.SIGTERM)
+        process.wait_for(STARTED)  # the stand-in runs from here on
+        os.kill(process.pid, signal.SIGTERM)
         self.open_gate()
-        output, error = process.communicate(timeout=60)
+        run = process.finish()
         deleted_b = git_said.splitlines(keepends=True)[-1]
-        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+        self.assertEqual(run.output, ASKED + "\nDeleting branches...\n" +
                          git_said.replace(deleted_b, STARTED + deleted_b) + interrupted_report(["unmerged"], 1))
-        self.assertEqual(error.decode(), "")
-        self.assertEqual(process.returncode, -signal.SIGTERM)
+        self.assertEqual(run.error, "")
+        self.assertEqual(run.status, -signal.SIGTERM)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
-    def wait_until_delivered(self, process: subprocess.Popen, signum: int) -> None:
-        """Returns once `signum` no longer waits to be delivered to `process`,
-        as Linux tells in /proc; fails after a minute."""
+    def wait_until_delivered(self, session: Session, signum: int) -> None:
+        """Returns once `signum` no longer waits to be delivered to the
+        program, as Linux tells in /proc; fails after TEXT_DEADLINE."""
         bit = 1 << (signum - 1)
-        for _ in range(6000):
-            fields = dict(line.split(":", 1) for line in Path(f"/proc/{process.pid}/status").read_text().splitlines())
+        ends = time.monotonic() + TEXT_DEADLINE
+        while time.monotonic() < ends:
+            fields = dict(line.split(":", 1) for line in Path(f"/proc/{session.pid}/status").read_text().splitlines())
             if not (int(fields["SigPnd"], 16) | int(fields["ShdPnd"], 16)) & bit:
                 return
             time.sleep(0.01)
-        self.fail(f"signal {signum} was never delivered")
+        self.fail(f"signal {signum} was not delivered within {TEXT_DEADLINE} s")
 
     @unittest.skipUnless(Path("/proc/self/status").exists(), "no /proc to tell when a signal was delivered")
     def test_a_second_interrupt_while_git_deletes_still_leaves_a_true_report(self):
@@ -146,17 +135,17 @@ class Interrupted(SandboxTest):
         environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
         git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
         process = self.start(environment)
-        shown = self.shown_until_started(process)
-        process.send_signal(signal.SIGINT)
+        process.wait_for(STARTED)
+        process.process.send_signal(signal.SIGINT)
         # Two signals sent at once may arrive as one.
         self.wait_until_delivered(process, signal.SIGINT)
-        process.send_signal(signal.SIGINT)
+        process.process.send_signal(signal.SIGINT)
         self.open_gate()
-        output, error = process.communicate(timeout=60)
+        run = process.finish()
         deleted_b = git_said.splitlines(keepends=True)[-1]
-        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+        self.assertEqual(run.output, ASKED + "\nDeleting branches...\n" +
                          git_said.replace(deleted_b, STARTED + deleted_b) + interrupted_report(["unmerged"], 1))
-        self.assertEqual((error.decode(), process.returncode), ("", -signal.SIGINT))
+        self.assertEqual((run.error, run.status), ("", -signal.SIGINT))
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
     def git_stopping_in_the_report(self, then: str) -> dict:
@@ -170,20 +159,22 @@ class Interrupted(SandboxTest):
             f'echo x >> "{count}"; if [ "$(wc -l < "{count}")" -eq 2 ]; then printf "{STARTED.strip()}\\n" >&2; '
             f"{then}; fi")
 
-    def error_until_started(self, process: subprocess.Popen) -> str:
+    def error_until_started(self, session: Session) -> str:
         """What the program writes on its error stream up to STARTED; the
         stand-in is running from then on."""
         said = b""
+        descriptor = session.process.stderr.fileno()
+        ends = time.monotonic() + TEXT_DEADLINE
         while not said.endswith(STARTED.encode()):
-            ready, _, _ = select.select([process.stderr], [], [], 60)
-            self.assertTrue(ready, f"the stand-in Git never started: {said!r}")
-            chunk = os.read(process.stderr.fileno(), 4096)
+            ready, _, _ = select.select([descriptor], [], [], max(ends - time.monotonic(), 0))
+            self.assertTrue(ready, f"waited {TEXT_DEADLINE} s for the stand-in Git to start; came instead: {said!r}")
+            chunk = os.read(descriptor, 4096)
             self.assertTrue(chunk, f"the program ended before its Git started: {said!r}")
             said += chunk
         return said.decode()
 
     def interrupt_while_what_is_left_is_listed(self, then: str, interrupt) -> None:
-        """The run without --force, interrupted by `interrupt(process)` once
+        """The run without --force, interrupted by `interrupt(session)` once
         the stand-in Git lists what is left, and going on with `then`: the
         report is the interrupted one, and so is the end."""
         refusal = self.box.refusal("unmerged")
@@ -191,39 +182,32 @@ class Interrupted(SandboxTest):
         process = self.start(self.git_stopping_in_the_report(then), force=False)
         said = self.error_until_started(process)
         interrupt(process)
-        output, error = process.communicate(timeout=60)
-        self.assertEqual(output.decode(), transcript(asked=False, chosen=CHOSEN, git_said=git_said,
-                                                     report=interrupted_report(["unmerged"], tip=True)))
-        self.assertEqual(said + error.decode(), refusal + STARTED)
-        self.assertEqual(process.returncode, -signal.SIGINT)
+        run = process.finish()
+        self.assertEqual(run.output, transcript(asked=False, chosen=CHOSEN, git_said=git_said,
+                                                report=interrupted_report(["unmerged"], tip=True)))
+        self.assertEqual(said + run.error, refusal + STARTED)
+        self.assertEqual(run.status, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
     def test_ctrl_c_while_what_is_left_is_listed_lists_it_again(self):
         # The interrupt the terminal sends to the whole job stops the
         # listing's Git too.
-        self.interrupt_while_what_is_left_is_listed("exec sleep 600", lambda process: os.killpg(process.pid, signal.SIGINT))
+        self.interrupt_while_what_is_left_is_listed("exec sleep 600", lambda session: os.killpg(session.pid, signal.SIGINT))
 
     def test_an_interrupt_to_the_program_alone_while_what_is_left_is_listed_is_not_lost(self):
-        def interrupt(process):
-            process.send_signal(signal.SIGINT)
+        def interrupt(session):
+            session.process.send_signal(signal.SIGINT)
             self.open_gate()
         self.interrupt_while_what_is_left_is_listed(self.gate(), interrupt)
 
     def test_ctrl_c_at_the_confirmation_ends_the_run_with_nothing_deleted(self):
-        process = subprocess.Popen(program("--all", "--force"), cwd=self.box.work, env=self.box.environment,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   process_group=0)
-        self.addCleanup(self.end_group, process)
-        shown = b""
-        while not shown.endswith(CONFIRM.encode()):
-            chunk = process.stdout.read1(4096)
-            self.assertTrue(chunk, shown)
-            shown += chunk
+        process = self.start(self.box.environment, answer=False)
+        process.wait_for(CONFIRM)
         before = self.box.branches()
         os.killpg(process.pid, signal.SIGINT)
-        output, error = process.communicate(timeout=60)
-        self.assertEqual((shown + output).decode(), ASKED)
-        self.assertEqual((error.decode(), process.returncode), ("", -signal.SIGINT))
+        run = process.finish()
+        self.assertEqual(run.output, ASKED)
+        self.assertEqual((run.error, run.status), ("", -signal.SIGINT))
         self.assertEqual(self.box.branches(), before)
 
     @unittest.skipIf(EMULATOR, "the emulator does not hand an ignored signal on to the programs it starts")
@@ -233,11 +217,11 @@ class Interrupted(SandboxTest):
         environment = self.git_stopping_at("merged-b", f'{self.gate()}; exec "$GIT" "$@"')
         git_said = self.box.deleted(CHOSEN)
         process = self.start(environment, preexec=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
-        shown = self.shown_until_started(process)
+        process.wait_for(STARTED)  # the stand-in runs from here on
         os.killpg(process.pid, signal.SIGINT)
         self.open_gate()
-        output, error = process.communicate(timeout=60)
+        run = process.finish()
         deleted_b = git_said.splitlines(keepends=True)[2]
-        self.assertEqual(shown + output.decode(), ASKED + "\nDeleting branches...\n" +
+        self.assertEqual(run.output, ASKED + "\nDeleting branches...\n" +
                          git_said.replace(deleted_b, STARTED + deleted_b) + "Done.\n")
-        self.assertEqual((error.decode(), process.returncode), ("", 0))
+        self.assertEqual((run.error, run.status), ("", 0))

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from repository import CHECKED_OUT, GONE, SandboxTest, by_bytes, info_step_five, listing, program
+from repository import CHECKED_OUT, GONE, SandboxTest, Session, by_bytes, info_step_five, listing, program
 
 USAGE = (
     "Usage: twigsweep [--show] [--all] [--force]\n"
@@ -231,14 +231,13 @@ class Report(SandboxTest):
         with open(self.box.work / ".git" / "config", "a") as config:
             config.write("".join(f'[branch "{name}"]\n\tremote = origin\n\tmerge = refs/heads/{name}\n'
                                  for name in names))
-        child = subprocess.Popen(program("--show"), cwd=self.box.work, env=self.box.environment,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.assertEqual(child.stdout.read(1), b"G")
-        child.stdout.close()
-        error = child.stderr.read()
-        child.stderr.close()
-        self.assertEqual(child.wait(timeout=60), 0)
-        self.assertEqual(error, b"")
+        child = Session(program("--show"), cwd=self.box.work, env=self.box.environment, stdin=subprocess.DEVNULL)
+        self.addCleanup(child.kill)
+        first = child.wait_until(bool, "the first output")
+        self.assertEqual(first[0], "G")
+        child.process.stdout.close()
+        run = child.finish()
+        self.assertEqual((run.error, run.status), ("", 0))
 
 
 class InfoCommand(SandboxTest):

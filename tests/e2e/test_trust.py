@@ -11,8 +11,8 @@ import sys
 import time
 import unittest
 
-from repository import (ASK, CHECKED_OUT, EMULATOR, GONE, UNMERGED_WORK, SandboxTest, listing, program, set_upstreams,
-                        transcript)
+from repository import (ASK, CHECKED_OUT, EMULATOR, GONE, UNMERGED_WORK, SandboxTest, Session, communicate_bounded,
+                        listing, program, read_to_end, set_upstreams, transcript)
 
 MERGED = ["Upper", "merged-a", "merged-b"]
 
@@ -120,21 +120,13 @@ class Memory(SandboxTest):
     def test_running_out_of_memory_ends_with_one_line(self):
         # Git has done its work when the limit comes: only the program's
         # own memory runs short, on a selection line of 10 MB.
-        process = subprocess.Popen(program(), cwd=self.box.work, env=self.box.environment, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        prompt = b"Selection: "
-        shown = b""
-        while not shown.endswith(prompt):
-            shown += process.stdout.read1(4096)
+        process = Session(program(), cwd=self.box.work, env=self.box.environment)
+        self.addCleanup(process.kill)
+        process.wait_for(ASK)
         resource.prlimit(process.pid, resource.RLIMIT_DATA, (2 << 20, 2 << 20))
-        try:
-            process.stdin.write(b"1" * (10 << 20) + b"\n")
-            process.stdin.close()
-        except BrokenPipeError:
-            pass
-        output, error = process.communicate(timeout=60)
-        self.assertEqual((shown + output).decode(), listing() + ASK)
-        self.assertEqual((error.decode(), process.returncode), ("Error: out of memory\n", 1))
+        run = process.finish(b"1" * (10 << 20) + b"\n")
+        self.assertEqual(run.output, listing() + ASK)
+        self.assertEqual((run.error, run.status), ("Error: out of memory\n", 1))
         self.assertEqual(self.box.branches(), sorted(GONE + ["live", "local-only", "main"], key=str.encode))
 
 
@@ -158,8 +150,8 @@ class NonBlockingStreams(SandboxTest):
             process = self.start("--show", stdin=subprocess.DEVNULL, stdout=writer)
             os.close(writer)
             time.sleep(1)
-            received = output.read()
-        _, error = process.communicate(timeout=60)
+            received = read_to_end(output)
+        _, error = communicate_bounded(process)
         # As lines: a difference in one long text takes minutes to show.
         self.assertEqual(received.decode().splitlines(keepends=True), expected.splitlines(keepends=True))
         self.assertEqual((error.decode(), process.returncode), ("", 0))
@@ -173,7 +165,7 @@ class NonBlockingStreams(SandboxTest):
         time.sleep(1)
         os.write(writer, b"3\ny\n")
         os.close(writer)
-        output, error = process.communicate(timeout=60)
+        output, error = communicate_bounded(process)
         self.assertEqual((output.decode(), error.decode(), process.returncode), (expected, "", 0))
 
 

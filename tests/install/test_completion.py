@@ -68,7 +68,8 @@ class Completion(unittest.TestCase):
         rc = self.root / "zshrc"
         rc.write_text(f"fpath=({self.prefix / 'share' / 'zsh' / 'site-functions'} $fpath)\n"
                       "autoload -U compinit && compinit -u -D\nPS1='%% '\n")
-        pane = Pane(["zsh", "-f", "-i"], self.root, self.environment)
+        # compinit reads every completion function at its first start.
+        pane = Pane(["zsh", "-f", "-i"], self.root, self.environment, deadline=30)
         self.addCleanup(pane.close)
         pane.type(f"source {rc}; clear", "Enter")
 
@@ -78,7 +79,7 @@ class Completion(unittest.TestCase):
         for line, expected in [("twigsweep --", OPTIONS), ("git twigsweep --", OPTIONS)]:
             with self.subTest(line=line):
                 pane.type("C-u", "C-l", line, "Tab")
-                screen = pane.wait_until(lambda shown: len(offers(shown)) >= len(expected), "the offers", 30)
+                screen = pane.wait_until(lambda shown: len(offers(shown)) >= len(expected), "the offers")
                 self.assertOffers(offers(screen), expected)
 
 

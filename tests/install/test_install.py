@@ -9,7 +9,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-from repository import PROGRAM, build_standard_clone, base_environment, info_step_five  # noqa: E402
+from repository import PROGRAM, build_standard_clone, base_environment, info_step_five, run_bounded  # noqa: E402
 from manual_page import displays, kept_together  # noqa: E402
 
 BUILD = Path(os.environ.get("TWIGSWEEP_BUILD_DIR", ""))
@@ -21,13 +21,19 @@ def run(command, **options):
     return subprocess.run(command, capture_output=True, text=True, check=False, **options)
 
 
+def run_program(command, **options):
+    """A run of the installed or built program (or of its manual page),
+    with no input and the deadline of every run of the program's tests."""
+    return run_bounded(command, capture_output=True, text=True, stdin=subprocess.DEVNULL, **options)
+
+
 def tree(root: Path) -> set:
     """Every file and folder under `root`, by its path from there."""
     return {str(path.relative_to(root)) for path in root.rglob("*")}
 
 
 def usage_text() -> str:
-    return run([PROGRAM, "--help"]).stdout
+    return run_program([PROGRAM, "--help"]).stdout
 
 
 def rendered_page(width: int) -> str:
@@ -107,14 +113,14 @@ class Installed(unittest.TestCase):
                            MANPATH=str(prefix / "share" / "man"), MANPAGER="cat", PAGER="cat", MANWIDTH="80")
         for command in [["twigsweep", "-h"], ["git", "twigsweep", "-h"]]:
             with self.subTest(command=command):
-                self.assertEqual(run(command, env=environment).stdout, usage_text())
-        shown = run(["git", "twigsweep", "--show"], cwd=sandbox / "work", env=environment)
+                self.assertEqual(run_program(command, env=environment).stdout, usage_text())
+        shown = run_program(["git", "twigsweep", "--show"], cwd=sandbox / "work", env=environment)
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn("   2) current-gone  (current branch, skipped)\n", shown.stdout)
         for command in [["git", "help", "twigsweep"], ["git", "twigsweep", "--help"],
                         ["man", "-l", str(prefix / "share" / "man" / "man1" / "twigsweep.1.gz")]]:
             with self.subTest(command=command):
-                page = run(command, env=environment)
+                page = run_program(command, env=environment)
                 self.assertEqual(page.returncode, 0, page.stderr)
                 self.assertIn("delete local Git branches whose upstream is gone", page.stdout)
 
@@ -126,7 +132,7 @@ class Installed(unittest.TestCase):
         self.assertEqual("libc6" in depends, os.environ.get("TWIGSWEEP_STATIC") != "ON", depends)
         unpacked = self.root / "unpacked"
         self.assertEqual(run(["dpkg-deb", "-x", str(package), str(unpacked)]).returncode, 0)
-        self.assertEqual(run([str(unpacked / "usr" / "bin" / "twigsweep"), "--help"]).stdout, usage_text())
+        self.assertEqual(run_program([str(unpacked / "usr" / "bin" / "twigsweep"), "--help"]).stdout, usage_text())
         self.assertEqual(os.readlink(unpacked / "usr" / "bin" / "git-twigsweep"), "twigsweep")
         share = unpacked / "usr" / "share"
         for document in ["man/man1/twigsweep.1.gz", "doc/twigsweep/copyright", "doc/twigsweep/changelog.Debian.gz",

@@ -8,7 +8,7 @@ from pathlib import Path
 
 from test_real_git import CURRENT, GONE, PROGRAM, REAL_GIT, Repositories
 from tmux_pane import ENDED, Pane
-from wine import WINE, windows_path, wine_environment
+from wine import WINE, WINE_DEADLINE, windows_path, wine_environment
 
 @unittest.skipUnless(PROGRAM, "TWIGSWEEP names no program")
 @unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: tools/test-windows makes and names it")
@@ -21,7 +21,8 @@ class Console(unittest.TestCase):
         environment = wine_environment(self.repos.environment, windows_path(Path(REAL_GIT)))
         # Windows has no job control: Ctrl+Z must reach the program as a
         # character instead of suspending it, as the terminal would.
-        self.pane = Pane([WINE, PROGRAM], self.repos.work, environment, before="stty susp undef; ")
+        self.pane = Pane([WINE, PROGRAM], self.repos.work, environment, before="stty susp undef; ",
+                         deadline=WINE_DEADLINE)
         self.addCleanup(self.pane.close)
 
     def lines(self, screen: str) -> list[str]:
@@ -32,10 +33,8 @@ class Console(unittest.TestCase):
         name = "feature/\u00fcn\u00ef"
         number = GONE.index(name) + 1
         short = self.repos.git("rev-parse", "--short", f"refs/heads/{name}").strip()
-        self.pane.wait_for("Selection:")
-        self.pane.type(str(number), "Enter")
-        self.pane.wait_for("Really delete? (y/N):")
-        self.pane.type("y", "Enter")
+        self.pane.answer("Selection:", str(number), "Enter")
+        self.pane.answer("Really delete? (y/N):", "y", "Enter")
         lines = self.lines(self.pane.wait_for(ENDED))
         listed = [f"  {n:2d}) {branch}{'  (current branch, skipped)' if branch == CURRENT else ''}"
                   for n, branch in enumerate(GONE, start=1)]
@@ -49,8 +48,7 @@ class Console(unittest.TestCase):
         self.assertNotIn(name, self.repos.branches())
 
     def test_ctrl_z_then_enter_ends_the_input(self):
-        self.pane.wait_for("Selection:")
-        self.pane.type("C-z", "Enter")
+        self.pane.answer("Selection:", "C-z", "Enter")
         lines = self.lines(self.pane.wait_for(ENDED))
         self.assertEqual(lines[-2:], ["Input failed: EOF", ENDED + "1"])
         self.assertEqual(len(self.repos.branches()), len(GONE) + 3)

@@ -8,7 +8,7 @@ from pathlib import Path
 
 from repository import TIP, WHERE_WORK_IS, changes_in, commits_not_in
 from tmux_pane import ENDED, Pane
-from wine import WINE, run_windows_program, windows_path, wine_environment
+from wine import WINE, WINE_DEADLINE, run_windows_program, windows_path, wine_environment
 
 PROGRAM = os.environ.get("TWIGSWEEP", "")
 FAKE_GIT = os.environ.get("FAKE_GIT", "")
@@ -281,12 +281,10 @@ class WindowsRuns(unittest.TestCase):
         (self.work / "fake-git" / "branch_-d.hold").write_text("holding on\n")
         self.remaining(["Upper", "old"])
         environment = wine_environment(dict(os.environ), windows_path(self.bin))
-        pane = Pane([WINE, PROGRAM, "--all"], self.work, environment)
+        pane = Pane([WINE, PROGRAM, "--all"], self.work, environment, deadline=WINE_DEADLINE)
         self.addCleanup(pane.close)
-        pane.wait_for("Really delete? (y/N):")
-        pane.type("y", "Enter")
-        pane.wait_for("holding on")
-        pane.type("C-c")
+        pane.answer("Really delete? (y/N):", "y", "Enter")
+        pane.answer("holding on", "C-c")
         lines = [line for line in pane.wait_for(ENDED).split("\n") if line.strip(" ")]
         self.assertEqual(lines[lines.index("Deleting branches..."):], [
             "Deleting branches...", "holding on",

@@ -17,6 +17,10 @@ WINESERVER = str(WINE_FOLDER / "wineserver")
 # How long the server outlives its last program: a run that was interrupted
 # before it could stop the server leaves none behind for long.
 SERVER_LINGER_SECONDS = 120
+# The deadline of a wait for a text, or for a whole run, under Wine, where
+# each program, the real git.exe among them, starts through Wine's server:
+# twice a native program's, to bound a hang.
+WINE_DEADLINE = 20
 
 
 def windows_path(path: Path) -> str:
@@ -46,9 +50,11 @@ WINE_STARTS = 3
 def run_windows_program(command: list, stdin: bytes, cwd: Path, environment: dict) -> tuple[str, str, int]:
     """`command` run under Wine: its standard output, standard error and
     status."""
+    # The tests' harness; not needed where this file runs as a script.
+    from repository import run_bounded  # pylint: disable=import-outside-toplevel
     for start in range(1, WINE_STARTS + 1):
-        done = subprocess.run([WINE, *command], cwd=cwd, input=stdin, env=environment, capture_output=True,
-                              timeout=120, check=False)
+        done = run_bounded([WINE, *command], WINE_DEADLINE, cwd=cwd, input=stdin, env=environment,
+                           capture_output=True)
         if (done.stdout, done.stderr, done.returncode) != (b"", b"", 1) or start == WINE_STARTS:
             return done.stdout.decode(), done.stderr.decode(), done.returncode
         print(f"Wine ended {command[0]} with status 1 before it wrote anything; starting it again", file=sys.stderr)
