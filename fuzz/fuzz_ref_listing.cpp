@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,12 @@ bool takeLineEnd(std::string_view& piece) {
     return true;
 }
 
-// A gone branch as one comparable text: its name, commit, alias end and
-// whether it is a symbolic ref.
-std::string described(std::string_view name, std::string_view tip, std::string_view aliasOf, bool symbolic) {
-    return std::string(name) + '\0' + std::string(tip) + '\0' + std::string(aliasOf) + (symbolic ? "\0s" : "");
+// A gone branch as one comparable text: its name, commit, alias end, the
+// ref its chain ends at and whether this work tree stands there.
+std::string described(std::string_view name, std::string_view tip, std::string_view aliasOf, std::string_view leadsTo,
+                      bool here) {
+    return std::string(name) + '\0' + std::string(tip) + '\0' + std::string(aliasOf) + '\0' + std::string(leadsTo) +
+           (here ? "\0here" : "");
 }
 
 // What a listing confirms; nothing when it does not parse whole.
@@ -42,7 +43,8 @@ std::optional<std::vector<std::string>> expectedGone(const std::vector<std::stri
     const std::vector<std::string_view> pieces = split(listing, '\0');
     // Text without a single field end holds no record, whole or not.
     if (pieces.size() == 1 || pieces.size() % 6 != 1) return std::nullopt;
-    std::set<std::string_view> refs;
+    // Of every ref, the first record's work tree and whether it is this one.
+    std::map<std::string_view, std::array<std::string_view, 2>> refs;
     // Of each branch: its upstream, object, symbolic ref's end, work tree
     // and whether that is this one; the first record of a branch counts.
     std::map<std::string_view, std::array<std::string_view, 5>> branches;
@@ -50,7 +52,7 @@ std::optional<std::vector<std::string>> expectedGone(const std::vector<std::stri
         std::string_view ref = pieces[i];
         if (i > 0 && !takeLineEnd(ref)) return std::nullopt;
         if (ref.empty() || ref.find('\n') != std::string_view::npos) return std::nullopt;
-        refs.insert(ref);
+        refs.emplace(ref, std::array{pieces[i + 4], pieces[i + 5]});
         if (ref.starts_with("refs/heads/")) {
             branches.emplace(ref.substr(11), std::array{pieces[i + 1], pieces[i + 2], pieces[i + 3], pieces[i + 4], pieces[i + 5]});
         }
@@ -64,10 +66,11 @@ std::optional<std::vector<std::string>> expectedGone(const std::vector<std::stri
         const auto& [upstream, tip, symref, worktree, head] = branch->second;
         if (!upstream.starts_with("refs/") || refs.contains(upstream)) continue;
         const std::string_view aliasOf = symref.starts_with("refs/heads/") ? symref.substr(11) : "";
-        // Where the chain ends, another work tree may stand.
-        const auto end = aliasOf.empty() ? branch : branches.find(aliasOf);
-        if (end != branches.end() && !end->second[3].empty() && end->second[4] != "*") continue;
-        gone.push_back(described(name, tip, aliasOf, !symref.empty()));
+        // Where the chain ends, this or another work tree may stand.
+        const auto end = refs.find(symref.empty() ? "refs/heads/" + name : std::string(symref));
+        const bool here = end != refs.end() && end->second[1] == "*";
+        if (end != refs.end() && !end->second[0].empty() && !here) continue;
+        gone.push_back(described(name, tip, aliasOf, symref, here));
     }
     return gone;
 }
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<bool>(gone.failure) == expected.has_value()) std::abort();
     std::vector<std::string> found;
     for (const GoneBranch& branch : gone.value) {
-        found.push_back(described(branch.name, branch.tip, branch.aliasOf, branch.symbolic));
+        found.push_back(described(branch.name, branch.tip, branch.aliasOf, branch.leadsTo, branch.checkedOutHere));
     }
     if (expected && found != *expected) std::abort();
     return 0;
