@@ -44,11 +44,6 @@ std::string keptLine(const std::string& name, const KeptBranch& keptBranch) {
     return "Not deleted: " + name + " leads to " + checkedOut.branch + ", which is checked out at " + where + ".\n";
 }
 
-std::vector<std::string> namesOf(const std::vector<GoneBranch>& branches) {
-    std::vector<std::string> names;
-    for (const GoneBranch& branch : branches) names.push_back(branch.name);
-    return names;
-}
 
 // Those of `toDelete` that Git was asked to delete.
 std::vector<std::string> handedToGit(const std::vector<GoneBranch>& toDelete, const Kept& kept,

@@ -155,11 +155,9 @@ Outcome<std::vector<BranchTip>> GitProcesses::tipsOf(const std::vector<GoneBranc
     const std::vector<std::string> args{"for-each-ref", std::string(tipListingFormat)};
     const Outcome<std::string> listing = runGit(args);
     if (listing.failure) return fail<std::vector<BranchTip>>(listing.failure);
-    std::vector<std::string> names;
-    for (const GoneBranch& branch : chosen) names.push_back(branch.name);
     const Outcome<std::vector<WorkTreeClaim>> claims = withWorkTrees ? workTreeClaims() : succeed(std::vector<WorkTreeClaim>());
     if (claims.failure) return fail<std::vector<BranchTip>>(claims.failure);
-    const Outcome<std::vector<BranchTip>> listed = branchTips(names, listing.value, claims.value);
+    const Outcome<std::vector<BranchTip>> listed = branchTips(namesOf(chosen), listing.value, claims.value);
     if (listed.failure) return failedGit<std::vector<BranchTip>>(args, listed.failure);
     std::unordered_map<std::string_view, const BranchTip*> byName;
     for (const BranchTip& tip : listed.value) byName.emplace(tip.name, &tip);

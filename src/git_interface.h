@@ -4,42 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "branches.h"
 #include "failure.h"
-
-// A listed branch that Git's refs confirm gone, as it was when listed.
-struct GoneBranch {
-    std::string name;
-    std::string tip;  // the id of the commit it pointed at
-    // For a branch that is a symbolic ref to a local branch, the name of
-    // the branch its chain of symbolic refs ends at; empty otherwise.
-    std::string aliasOf;
-    // For a symbolic ref, to a local branch or to any other ref, the full
-    // name of the ref its chain ends at; empty otherwise. Deleting what it
-    // leads to can leave it behind, leading nowhere.
-    std::string leadsTo = {};
-    // This work tree stands on it, or on where it leads, in a way that the
-    // checked-out branch's name does not show: HEAD leads outside the
-    // local branches, or the branch is being rebased or bisected here.
-    bool checkedOutHere = false;
-};
-
-// Where a branch, or the branch its chain of symbolic refs ends at, is
-// checked out. Empty when no work tree stands on either.
-struct CheckedOut {
-    std::string branch;    // the branch a work tree's HEAD ends at
-    std::string worktree;  // that work tree's folder
-};
-
-// A local branch as Git's refs hold it now.
-struct BranchTip {
-    std::string name;
-    std::string tip;       // the id of its commit; empty for a symbolic ref that leads nowhere
-    std::string shortTip;  // that id as Git abbreviates it
-    std::string leadsTo;   // as in `GoneBranch`
-    // Its upstream's full name where one is configured and exists.
-    std::string liveUpstream = {};
-    CheckedOut checkedOut = {};
-};
 
 // What Git's history says of the work of a branch that Git refused to
 // delete, against the checked-out commit (HEAD) and the branches it may
@@ -122,12 +88,11 @@ public:
     // ascending byte order.
     virtual Outcome<std::vector<std::string>> listedAsGone() = 0;
 
-    // Those of the `listed` branches for which Git's own refs confirm that
-    // an upstream is configured and no longer exists, in the same order,
-    // each with the commit it points at. The listing alone cannot tell a
-    // gone upstream from a commit subject that merely looks like one. A
-    // branch that another work tree stands on, itself or through symbolic
-    // refs, is not among them.
+    // Those of the `listed` branches whose configured upstream Git's own
+    // refs show gone, in the same order, as they are now: the listing alone
+    // cannot tell a gone upstream from a subject that looks like one. Not
+    // among them: a branch another work tree stands on (itself, through
+    // aliases, or rebasing or bisecting it), nor one named "HEAD".
     virtual Outcome<std::vector<GoneBranch>> confirmGone(const std::vector<std::string>& listed) = 0;
 
     // The name of the checked-out branch, read from what HEAD refers to,

@@ -74,6 +74,11 @@ std::string branchRef(std::string_view name) {
     return std::string(branchRefPrefix).append(name);
 }
 
+// Where the chain of the ref `ref` ends: `symref`, or `ref` itself.
+std::string_view chainEnd(std::string_view ref, std::string_view symref) {
+    return symref.empty() ? ref : symref;
+}
+
 // The claim on the branch `ref` or on the ref `end` its chain ends at,
 // this work tree's first; none when no work tree claims either.
 const WorkTreeClaim* claimOn(const std::vector<WorkTreeClaim>& claims, std::string_view ref, std::string_view end) {
@@ -103,7 +108,7 @@ Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& list
         if (branch == refs.end()) continue;
         const Fields<count>& record = branch->second;
         if (!record[upstream].starts_with(refsPrefix) || refs.contains(record[upstream])) continue;
-        const std::string_view endRef = record[symref].empty() ? branch->first : record[symref];
+        const std::string_view endRef = chainEnd(branch->first, record[symref]);
         const auto end = refs.find(endRef);
         const WorkTreeClaim* claim = claimOn(claims, branch->first, endRef);
         const bool here = (end != refs.end() && end->second[head] == thisHead) || (claim != nullptr && claim->here);
@@ -130,7 +135,7 @@ Outcome<std::vector<BranchTip>> branchTips(const std::vector<std::string>& names
         const Fields<count>& record = branch->second;
         BranchTip tip{name, std::string(record[object]), std::string(record[shortObject]), std::string(record[symref])};
         if (branches.contains(record[upstream])) tip.liveUpstream = record[upstream];
-        const std::string_view endRef = record[symref].empty() ? branch->first : record[symref];
+        const std::string_view endRef = chainEnd(branch->first, record[symref]);
         const auto end = branches.find(endRef);
         if (end != branches.end() && !end->second[worktree].empty()) {
             tip.checkedOut = {shortRefName(endRef), std::string(end->second[worktree])};

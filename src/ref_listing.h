@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "git_interface.h"
+#include "branches.h"
 #include "failure.h"
 #include "work_trees.h"
 
@@ -18,29 +18,20 @@ inline constexpr std::string_view remoteRefPrefix = "refs/remotes/";
 std::string shortRefName(std::string_view ref);
 
 // The `git for-each-ref` format whose output `goneByRefs` reads: every ref
-// Git can read, with the full name of its upstream when it is a branch that
-// has one configured (empty otherwise), the id of its object, for a
-// symbolic ref the ref its chain ends at (empty otherwise), the folder of
-// a work tree whose HEAD ends at it (empty when none) and "*" when that is
-// this work tree's HEAD, each field ended by NUL, which neither a ref name,
-// a configured value nor a path can hold. It walks no history and names no
-// ref, so its cost and its command line stay the same however many
-// branches there are.
+// with its upstream, object, symbolic ref's end, the work tree whose HEAD
+// ends at it and "*" for this one's. Each field ends in NUL, which no ref
+// name, configured value or path holds. It names no ref and walks no
+// history, so its cost and command line do not grow with the branches.
 inline constexpr std::string_view refListingFormat =
     "--format=%(refname)%00%(upstream)%00%(objectname)%00%(symref)%00%(worktreepath)%00%(HEAD)%00";
 
-// Those of the `listed` branches that the ref listing shows with an
-// upstream that is not among its refs, in the same order: Git's "gone". An
-// upstream outside "refs/" (a remote of "." merging ORIG_HEAD, say) is
-// never in the listing, so it is never taken as gone. Left out, as
-// `git branch -vv` leaves out another work tree's branch by marking it:
-// a branch that is, or leads through symbolic refs to, the branch another
-// work tree stands on, and a branch named "HEAD", for which Git reads the
-// checked-out branch's upstream in place of its own. A listing that does
-// not parse whole is a failure, since a ref missing from it would pass for
-// a gone upstream.
-// The `claims` count as work trees standing where they name, as the
-// listing's own marks do.
+// Those of the `listed` branches whose upstream is under "refs/" but not
+// among the listing's refs (Git's "gone"), in the same order. Left out, as
+// `git branch -vv` marks them: a branch that another work tree stands on,
+// itself or at the end of its aliases (by the listing's marks or by
+// `claims`), and one named "HEAD", whose upstream Git reads as the
+// checked-out branch's. A listing that does not parse whole is a failure:
+// a ref missing from it would pass for a gone upstream.
 Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& listed, std::string_view refListing,
                                             const std::vector<WorkTreeClaim>& claims = {});
 

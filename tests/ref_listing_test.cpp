@@ -30,12 +30,6 @@ std::string record(std::string_view ref, std::string_view upstream = "", std::st
     return text.append(lineEnd);
 }
 
-Names namesOf(const std::vector<GoneBranch>& branches) {
-    Names names;
-    for (const GoneBranch& branch : branches) names.push_back(branch.name);
-    return names;
-}
-
 // A branch with the upstream `upstream`, which exists as a ref unless `gone`.
 std::string branch(std::string_view name, std::string_view upstream, bool gone) {
     return record("refs/heads/" + std::string(name), upstream) + (gone ? "" : record(upstream));

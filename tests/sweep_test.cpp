@@ -15,12 +15,6 @@ using Names = std::vector<std::string>;
 // The calls to Git, and the hold of interrupts, as often as each was made.
 using Calls = std::multiset<std::string>;
 
-Names namesOf(const std::vector<GoneBranch>& branches) {
-    Names names;
-    for (const GoneBranch& branch : branches) names.push_back(branch.name);
-    return names;
-}
-
 // What the stand-in Git answers.
 struct Answers {
     WorkTreeCheck workTree{WorkTreePlace::inside, {}, {}};
