@@ -86,6 +86,9 @@ class Repositories(Sandbox):
 @unittest.skipUnless(PROGRAM, "TWIGSWEEP names no program")
 @unittest.skipUnless(REAL_GIT, "no git.exe for the Windows tests: tools/test-windows makes and names it")
 class RealGit(unittest.TestCase):
+    # A failure under Wine may not come again: all of it is shown.
+    maxDiff = None
+
     @classmethod
     def setUpClass(cls):
         if not Path(REAL_GIT, "git.exe").is_file():

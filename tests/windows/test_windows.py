@@ -62,6 +62,9 @@ MISSING_GIT = 'Git could not be found or started: executable file "git" not foun
 
 @unittest.skipUnless(PROGRAM and FAKE_GIT, "TWIGSWEEP and FAKE_GIT name no programs")
 class WindowsRuns(unittest.TestCase):
+    # A failure under Wine may not come again: all of it is shown.
+    maxDiff = None
+
     def setUp(self):
         folder = tempfile.TemporaryDirectory(prefix="twigsweep-windows-")
         self.addCleanup(folder.cleanup)
