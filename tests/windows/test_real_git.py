@@ -109,7 +109,7 @@ class RealGit(unittest.TestCase):
 
     def wine(self, command, stdin=b"", cwd=None):
         return run_windows_program(command, stdin, cwd or self.repos.work,
-                                   wine_environment(self.repos.environment, self.search_path))
+                                   wine_environment(self.repos.environment, self.search_path), self.repos.root)
 
     def run_program(self, *arguments, stdin=b"", cwd=None):
         return self.wine([PROGRAM, *arguments], stdin, cwd)

@@ -135,7 +135,7 @@ class WindowsRuns(unittest.TestCase):
 
     def run_program(self, *arguments, stdin=b"", path=None):
         environment = wine_environment(dict(os.environ), windows_path(self.bin) if path is None else path)
-        return run_windows_program([PROGRAM, *arguments], stdin, self.work, environment)
+        return run_windows_program([PROGRAM, *arguments], stdin, self.work, environment, self.work)
 
     def git_calls(self):
         log = self.work / "fake-git.log"

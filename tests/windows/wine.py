@@ -8,6 +8,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 # Debian's Wine, the one place its folder is named.
@@ -39,25 +40,41 @@ def wine_environment(base: dict, search_path: str) -> dict:
     return environment
 
 
-# Now and then, on a loaded machine, Wine ends a program with status 1
-# before the program wrote a byte, and says nothing even to stderr. No run
-# of this program ends so (its first line comes before any Git runs, and
-# every failure is worded), so such a run is made again, said on stderr;
-# a program that truly ends so every time still fails its test.
+# Now and then, on a loaded machine, Wine fails a start: it ends a program
+# with status 1 before the program wrote a byte, saying nothing even on
+# stderr, or CreateProcessW fails with ERROR_INTERNAL_ERROR, which the
+# program reports as "git.exe: Internal error." (about one start in 800
+# under load). Windows itself does neither, and no run of this program
+# ends so otherwise (its first line comes before any Git runs, and every
+# failure is worded), so such a run is made again from the state it began
+# in, said on stderr; a program that truly ends so every time still fails
+# its test.
 WINE_STARTS = 3
 
 
-def run_windows_program(command: list, stdin: bytes, cwd: Path, environment: dict) -> tuple[str, str, int]:
+def failed_to_start(stdout: bytes, stderr: bytes, status: int) -> bool:
+    """Whether a run ended as Wine's failed starts do, not as a program's."""
+    return (stdout, stderr, status) == (b"", b"", 1) or b"git.exe: Internal error.\n" in stderr
+
+
+def run_windows_program(command: list, stdin: bytes, cwd: Path, environment: dict,
+                        state: Path) -> tuple[str, str, int]:
     """`command` run under Wine: its standard output, standard error and
-    status."""
+    status. `state` is the folder that holds all that the run may change."""
     # The tests' harness; not needed where this file runs as a script.
     from repository import run_bounded  # pylint: disable=import-outside-toplevel
-    for start in range(1, WINE_STARTS + 1):
-        done = run_bounded([WINE, *command], WINE_DEADLINE, cwd=cwd, input=stdin, env=environment,
-                           capture_output=True)
-        if (done.stdout, done.stderr, done.returncode) != (b"", b"", 1) or start == WINE_STARTS:
-            return done.stdout.decode(), done.stderr.decode(), done.returncode
-        print(f"Wine ended {command[0]} with status 1 before it wrote anything; starting it again", file=sys.stderr)
+    with tempfile.TemporaryDirectory(prefix="twigsweep-wine-state-") as kept:
+        before = Path(kept) / "state"
+        shutil.copytree(state, before, symlinks=True)
+        for start in range(1, WINE_STARTS + 1):
+            done = run_bounded([WINE, *command], WINE_DEADLINE, cwd=cwd, input=stdin, env=environment,
+                               capture_output=True)
+            if not failed_to_start(done.stdout, done.stderr, done.returncode) or start == WINE_STARTS:
+                return done.stdout.decode(), done.stderr.decode(), done.returncode
+            print(f"Wine failed to start {command[0]} or its Git ({done.stderr!r}, status {done.returncode}); "
+                  "starting it again", file=sys.stderr)
+            shutil.rmtree(state)
+            shutil.copytree(before, state, symlinks=True)
 
 
 def start_server() -> None:
