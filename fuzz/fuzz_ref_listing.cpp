@@ -29,12 +29,10 @@ bool takeLineEnd(std::string_view& piece) {
     return true;
 }
 
-// A gone branch as one comparable text: its name, commit, alias end, the
-// ref its chain ends at and whether this work tree stands there.
-std::string described(std::string_view name, std::string_view tip, std::string_view aliasOf, std::string_view leadsTo,
-                      bool here) {
-    return std::string(name) + '\0' + std::string(tip) + '\0' + std::string(aliasOf) + '\0' + std::string(leadsTo) +
-           (here ? "\0here" : "");
+// A gone branch as one comparable text: its name, commit, the ref its
+// chain ends at and whether this work tree stands there.
+std::string described(std::string_view name, std::string_view tip, std::string_view leadsTo, bool here) {
+    return std::string(name) + '\0' + std::string(tip) + '\0' + std::string(leadsTo) + (here ? "\0here" : "");
 }
 
 // What a listing confirms; nothing when it does not parse whole.
@@ -65,12 +63,11 @@ std::optional<std::vector<std::string>> expectedGone(const std::vector<std::stri
         if (name == "HEAD" || branch == branches.end()) continue;
         const auto& [upstream, tip, symref, worktree, head] = branch->second;
         if (!upstream.starts_with("refs/") || refs.contains(upstream)) continue;
-        const std::string_view aliasOf = symref.starts_with("refs/heads/") ? symref.substr(11) : "";
         // Where the chain ends, this or another work tree may stand.
         const auto end = refs.find(symref.empty() ? "refs/heads/" + name : std::string(symref));
         const bool here = end != refs.end() && end->second[1] == "*";
         if (end != refs.end() && !end->second[0].empty() && !here) continue;
-        gone.push_back(described(name, tip, aliasOf, symref, here));
+        gone.push_back(described(name, tip, symref, here));
     }
     return gone;
 }
@@ -88,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<bool>(gone.failure) == expected.has_value()) std::abort();
     std::vector<std::string> found;
     for (const GoneBranch& branch : gone.value) {
-        found.push_back(described(branch.name, branch.tip, branch.aliasOf, branch.leadsTo, branch.checkedOutHere));
+        found.push_back(described(branch.name, branch.tip, branch.leadsTo, branch.checkedOutHere));
     }
     if (expected && found != *expected) std::abort();
     return 0;

@@ -10,16 +10,13 @@
 struct GoneBranch {
     std::string name;
     std::string tip;  // the id of the commit it pointed at
-    // For a branch that is a symbolic ref to a local branch, the name of
-    // the branch its chain of symbolic refs ends at; empty otherwise.
-    std::string aliasOf;
     // For a symbolic ref, to a local branch or to any other ref, the full
     // name of the ref its chain ends at; empty otherwise. Deleting what it
     // leads to can leave it behind, leading nowhere.
     std::string leadsTo = {};
-    // This work tree stands on it, or on where it leads, in a way that the
-    // checked-out branch's name does not show: HEAD leads outside the
-    // local branches, or the branch is being rebased or bisected here.
+    // This work tree stands on it or on where its aliases lead (HEAD may
+    // reach its branch through any of them: which ones, Git tells only
+    // from 2.40 on), or is rebasing or bisecting it.
     bool checkedOutHere = false;
 };
 

@@ -44,7 +44,6 @@ std::string keptLine(const std::string& name, const KeptBranch& keptBranch) {
     return "Not deleted: " + name + " leads to " + checkedOut.branch + ", which is checked out at " + where + ".\n";
 }
 
-
 // Those of `toDelete` that Git was asked to delete.
 std::vector<std::string> handedToGit(const std::vector<GoneBranch>& toDelete, const Kept& kept,
                                      const std::vector<std::string>& notAttempted) {

@@ -65,11 +65,6 @@ Outcome<std::unordered_map<std::string_view, Fields<Count>>> recordsByRef(std::s
     return succeed(std::move(records));
 }
 
-// The branch `ref` names, when it names one; empty otherwise.
-std::string_view branchOf(std::string_view ref) {
-    return ref.starts_with(branchRefPrefix) ? ref.substr(branchRefPrefix.size()) : std::string_view();
-}
-
 std::string branchRef(std::string_view name) {
     return std::string(branchRefPrefix).append(name);
 }
@@ -114,8 +109,7 @@ Outcome<std::vector<GoneBranch>> goneByRefs(const std::vector<std::string>& list
         const bool here = (end != refs.end() && end->second[head] == thisHead) || (claim != nullptr && claim->here);
         const bool elsewhere = (end != refs.end() && !end->second[worktree].empty()) || claim != nullptr;
         if (elsewhere && !here) continue;
-        gone.push_back({name, std::string(record[object]), std::string(branchOf(record[symref])),
-                        std::string(record[symref]), here});
+        gone.push_back({name, std::string(record[object]), std::string(record[symref]), here});
     }
     return succeed(std::move(gone));
 }

@@ -48,19 +48,10 @@ OrEnding<std::vector<GoneBranch>> goneBranches(Git& git) {
     return {std::move(confirmed.value), std::nullopt};
 }
 
-// Whether `branch` is the checked-out branch `current` (empty when none
-// is) or a symbolic ref that ends at it: HEAD may reach its branch through
-// such aliases, and deleting one would leave HEAD pointing at nothing.
-// Which aliases HEAD passes through Git tells only from 2.40 on, so every
-// alias of the checked-out branch is kept.
-bool isCheckedOut(const GoneBranch& branch, const std::string& current) {
-    return branch.checkedOutHere || (!current.empty() && (branch.name == current || branch.aliasOf == current));
-}
-
-std::string numberedList(const std::vector<GoneBranch>& gone, const std::string& current) {
+std::string numberedList(const std::vector<GoneBranch>& gone) {
     std::string list = "\nLocal branches found with a deleted remote (gone):\n\n";
     for (std::size_t index = 0; index < gone.size(); ++index) {
-        const std::string_view marker = isCheckedOut(gone[index], current) ? "  (current branch, skipped)" : "";
+        const std::string_view marker = gone[index].checkedOutHere ? "  (current branch, skipped)" : "";
         list.append("  ").append(padLeft(static_cast<std::int64_t>(index + 1), 2)).append(") ");
         list.append(gone[index].name).append(marker).append("\n");
     }
@@ -88,10 +79,10 @@ OrEnding<std::vector<GoneBranch>> askSelection(LineReader& reader, const Writer&
 }
 
 // The chosen branches that may be deleted, in list order.
-std::vector<GoneBranch> withoutTheCheckedOut(const std::vector<GoneBranch>& chosen, const std::string& current) {
+std::vector<GoneBranch> withoutTheCheckedOut(const std::vector<GoneBranch>& chosen) {
     std::vector<GoneBranch> toDelete;
     for (const GoneBranch& branch : chosen) {
-        if (!isCheckedOut(branch, current)) toDelete.push_back(branch);
+        if (!branch.checkedOutHere) toDelete.push_back(branch);
     }
     return toDelete;
 }
@@ -116,18 +107,19 @@ Ending run(Git& git, LineReader& reader, const Writer& out, const Interrupts& in
     const OrEnding<std::vector<GoneBranch>> gone = goneBranches(git);
     if (gone.ending) return *gone.ending;
     if (gone.value.empty()) return endsAs(Ending::nothingGone);
-    // Without a checked-out branch nothing is marked.
+    // A Git that cannot tell which branch is checked out ends the run
+    // before a list whose marks would be in doubt.
     const Outcome<std::string> head = git.currentBranch();
     if (head.failure) return endsAs(Ending::headUnknown, head.failure);
     const std::string& current = head.value;
-    if (std::optional<Ending> end = endUnlessWritten(out, numberedList(gone.value, current))) return *end;
+    if (std::optional<Ending> end = endUnlessWritten(out, numberedList(gone.value))) return *end;
     if (options.showOnly) return endsAs(Ending::listed);
 
     const OrEnding<std::vector<GoneBranch>> chosen =
         options.autoAll ? OrEnding<std::vector<GoneBranch>>{gone.value, {}} : askSelection(reader, out, gone.value);
     if (chosen.ending) return *chosen.ending;
     // The numbers ascend and the list is in byte order, so this is too.
-    const std::vector<GoneBranch> toDelete = withoutTheCheckedOut(chosen.value, current);
+    const std::vector<GoneBranch> toDelete = withoutTheCheckedOut(chosen.value);
     if (toDelete.empty()) return endsAs(Ending::nothingToDelete);
     if (std::optional<Ending> end = endUnlessConfirmed(reader, out, toDelete)) return *end;
 

@@ -394,8 +394,8 @@ TEST(ExistingBranches, AsksGitOnceForEveryBranchAndOnceForEachSymbolicRefItSkips
          "git symbolic-ref --quiet refs/heads/alias failed: its output ends inside a line", askedAlias},
     };
     const std::vector<GoneBranch> chosen = {
-        {"x", "c1", "", ""}, {"alias", "c2", "main", "refs/heads/main"}, {"b", "c3", "", ""},
-        {"-d", "c4", "", ""}, {"other-alias", "c5", "", "refs/remotes/o/x"}};
+        {"x", "c1", ""}, {"alias", "c2", "refs/heads/main"}, {"b", "c3", ""},
+        {"-d", "c4", ""}, {"other-alias", "c5", "refs/remotes/o/x"}};
     for (const ExistingCase& c : cases) {
         SCOPED_TRACE(c.git);
         const ScratchFolder folder;

@@ -119,7 +119,7 @@ struct BrokenCase {
     std::string failure;
 };
 
-TEST(GoneByRefs, GivesEachBranchsCommitAndTheBranchItsAliasChainEndsAt) {
+TEST(GoneByRefs, GivesEachBranchsCommitAndTheRefItsAliasChainEndsAt) {
     const std::string gone = "refs/remotes/origin/gone";
     const std::string listing = record("refs/heads/plain", gone, "\n", "1111") +
                                 record("refs/heads/alias", gone, "\n", "2222", "refs/heads/main") +
@@ -128,13 +128,11 @@ TEST(GoneByRefs, GivesEachBranchsCommitAndTheBranchItsAliasChainEndsAt) {
     const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs({"alias", "plain", "remote-alias"}, listing);
     ASSERT_FALSE(confirmed.failure);
     ASSERT_EQ(confirmed.value.size(), 3u);
-    const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected = {
-        {"alias", "2222", "main", "refs/heads/main"},
-        {"plain", "1111", "", ""},
-        {"remote-alias", "3333", "", "refs/remotes/origin/main"}};
+    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+        {"alias", "2222", "refs/heads/main"}, {"plain", "1111", ""}, {"remote-alias", "3333", "refs/remotes/origin/main"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const GoneBranch& branch = confirmed.value[i];
-        EXPECT_EQ(std::tie(branch.name, branch.tip, branch.aliasOf, branch.leadsTo), expected[i]);
+        EXPECT_EQ(std::tie(branch.name, branch.tip, branch.leadsTo), expected[i]);
     }
 }
 
@@ -268,6 +266,25 @@ TEST(BranchTips, NamesTheWorkTreeThatClaimsABranchOrWhereItLeads) {
     std::vector<std::string> found;
     for (const BranchTip& tip : tips.value) found.push_back(tip.name + " " + tip.checkedOut.branch + "@" + tip.checkedOut.worktree);
     EXPECT_EQ(found, (Names{"rb rb@/w/rebasing", "al rb@/w/rebasing", "to-tag refs/tags/v1@/w/on-tag", "plain @"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GoneByRefs, MarksThisWorkTreesBranchAndEveryAliasThatEndsThere) {
+    const std::string gone = "refs/remotes/o/gone";
+    const std::string listing = record("refs/heads/cur", gone, "\n", commit, "", {"/here", "*"}) +
+                                record("refs/heads/alias", gone, "\n", commit, "refs/heads/cur") +
+                                record("refs/heads/plain", gone);
+    const Outcome<std::vector<GoneBranch>> confirmed = goneByRefs({"alias", "cur", "plain"}, listing);
+    ASSERT_FALSE(confirmed.failure) << confirmed.failure.text();
+    Names here;
+    for (const GoneBranch& branch : confirmed.value) {
+        if (branch.checkedOutHere) here.push_back(branch.name);
+    }
+    EXPECT_EQ(namesOf(confirmed.value), (Names{"alias", "cur", "plain"}));
+    EXPECT_EQ(here, (Names{"alias", "cur"}));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct Answers {
     WorkTreeCheck workTree{WorkTreePlace::inside, {}, {}};
     Failure fetch;
     Outcome<Names> listed = succeed(Names{"a", "b", "cur"});
-    // Unset: every listed branch is confirmed, pointing at "c-NAME".
+    // Unset: every listed branch is confirmed, pointing at "c-NAME", the
+    // one `head` names marked as this work tree's.
     std::optional<Outcome<std::vector<GoneBranch>>> confirmed;
     Outcome<std::string> head = succeed(std::string("cur"));
     // The branches that changed after they were listed: their commit now,
@@ -68,7 +69,9 @@ public:
         calls.push_back("confirmGone " + joined(listed));
         if (answers_.confirmed) return *answers_.confirmed;
         std::vector<GoneBranch> gone;
-        for (const std::string& name : listed) gone.push_back({name, "c-" + name, ""});
+        // This work tree stands on the branch HEAD names, as its ref listing marks.
+        const std::string head = answers_.head.failure ? "" : answers_.head.value;
+        for (const std::string& name : listed) gone.push_back({name, "c-" + name, "", name == head});
         return succeed(gone);
     }
     Outcome<std::vector<BranchTip>> tipsNow(const std::vector<GoneBranch>& chosen) override {
@@ -315,7 +318,7 @@ TEST(Sweep, ReportsWhatIsGoneOrWhyNothingCouldBeListed) {
         {.what = "only what is confirmed is listed",
          .answers =
              [](Answers& a) {
-                 a.confirmed = succeed(std::vector<GoneBranch>{{"b", "c-b", ""}});
+                 a.confirmed = succeed(std::vector<GoneBranch>{{"b", "c-b"}});
              },
          .options = showing,
          .output = fetching + "\nLocal branches found with a deleted remote (gone):\n\n   1) b\n",
@@ -869,7 +872,7 @@ TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
          .answers =
              [](Answers& a) {
                  a.confirmed = succeed(std::vector<GoneBranch>{
-                     {"a", "c-a", "x", "refs/heads/x"}, {"b", "c-b", ""}, {"cur", "c-cur", ""}});
+                     {"a", "c-a", "refs/heads/x"}, {"b", "c-b"}, {"cur", "c-cur", "", true}});
                  a.retargeted = {{"a", std::nullopt}};
              },
          .options = choosingAll,
@@ -881,7 +884,7 @@ TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
          .answers =
              [](Answers& a) {
                  a.confirmed = succeed(std::vector<GoneBranch>{
-                     {"a", "c-a", "x", "refs/heads/x"}, {"b", "c-b", ""}, {"cur", "c-cur", ""}});
+                     {"a", "c-a", "refs/heads/x"}, {"b", "c-b"}, {"cur", "c-cur", "", true}});
                  a.retargeted = {{"a", "refs/remotes/origin/main"}};
              },
          .options = choosingAll,
@@ -903,7 +906,7 @@ TEST(Sweep, HandsGitOnlyTheBranchesThatAreAsListed) {
          .answers =
              [](Answers& a) {
                  a.confirmed = succeed(std::vector<GoneBranch>{
-                     {"a", "c-a", "x", "refs/heads/x"}, {"b", "c-b", ""}, {"cur", "c-cur", ""}});
+                     {"a", "c-a", "refs/heads/x"}, {"b", "c-b"}, {"cur", "c-cur", "", true}});
                  a.retargeted = {{"a", ""}};
              },
          .options = choosingAll,
@@ -1062,7 +1065,10 @@ TEST(Sweep, KeepsEveryAliasOfTheCheckedOutBranch) {
     const auto aliases = [](Answers& a) {
         a.listed = succeed(Names{"a", "alias", "cur", "other-alias"});
         a.confirmed = succeed(std::vector<GoneBranch>{
-            {"a", "c-a", ""}, {"alias", "c-cur", "cur"}, {"cur", "c-cur", ""}, {"other-alias", "c-other-alias", "a"}});
+            {"a", "c-a"},
+            {"alias", "c-cur", "refs/heads/cur", true},
+            {"cur", "c-cur", "", true},
+            {"other-alias", "c-other-alias", "refs/heads/a"}});
     };
     const std::string shown = fetching +
                               "\nLocal branches found with a deleted remote (gone):\n\n"

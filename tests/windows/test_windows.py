@@ -95,7 +95,9 @@ class WindowsRuns(unittest.TestCase):
         (COMMIT by default) when they are listed, and the `moved` ones at
         another when they are read again; after the deletions, none is left."""
         commit = {name: (at or {}).get(name, COMMIT) for name in [*gone, *live]}
-        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{commit[name]}\0\0\0 \0\n"
+        # "current" is this work tree's HEAD, as symbolic-ref answers.
+        lines = [f"refs/heads/{name}\0refs/remotes/origin/{name}\0{commit[name]}\0\0"
+                 f"{'/w/current' if name == 'current' else ''}\0{'*' if name == 'current' else ' '}\0\n"
                  for name in [*gone, *live]]
         lines += [f"refs/remotes/origin/{name}\0\0{commit[name]}\0\0\0 \0\n" for name in live]
         self.answer(REF_LISTING, out="".join(lines))
