@@ -303,6 +303,7 @@ class Session:
         settings.setdefault("stderr", subprocess.PIPE)
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, **settings)
         self.shown = b""
+        self.said = b""  # what was read of standard error before the end
 
     @property
     def pid(self) -> int:
@@ -316,18 +317,29 @@ class Session:
     def wait_until(self, seen, what: str, deadline: float = TEXT_DEADLINE) -> str:
         """Reads on until `seen` holds for the output so far (bytes), which
         it gives; `what` names it when it never does."""
+        return self._read_until("shown", self.process.stdout, seen, what, deadline)
+
+    def wait_for_error(self, text: str, deadline: float = TEXT_DEADLINE) -> str:
+        """Reads standard error on until what it holds so far ends with
+        `text`; gives it all. `finish` gives it again, with the rest."""
+        expected = text.encode()
+        return self._read_until("said", self.process.stderr, lambda said: said.endswith(expected), repr(expected),
+                                deadline)
+
+    def _read_until(self, kept: str, stream, seen, what: str, deadline: float) -> str:
+        """Reads `stream` on into the attribute `kept` until `seen` holds for it."""
         ends = time.monotonic() + deadline
-        descriptor = self.process.stdout.fileno()
-        while not seen(self.shown):
+        descriptor = stream.fileno()
+        while not seen(getattr(self, kept)):
             ready, _, _ = select.select([descriptor], [], [], max(ends - time.monotonic(), 0))
             if not ready:
-                raise ran_out(f"waited {deadline} s for {what}; came instead: {self.shown!r}")
+                raise ran_out(f"waited {deadline} s for {what}; came instead: {getattr(self, kept)!r}")
             chunk = os.read(descriptor, 65536)
             if not chunk:
-                raise AssertionError(f"the output ended before {what}; came instead: {self.shown!r}, "
+                raise AssertionError(f"the stream ended before {what}; came instead: {getattr(self, kept)!r}, "
                                      f"then status {self.process.wait(timeout=RUN_DEADLINE)}")
-            self.shown += chunk
-        return self.shown.decode("utf-8", "surrogateescape")
+            setattr(self, kept, getattr(self, kept) + chunk)
+        return getattr(self, kept).decode("utf-8", "surrogateescape")
 
     def answer(self, prompt: str, keys: bytes) -> None:
         """Types `keys` once the output ends with `prompt`, never before."""
@@ -340,7 +352,7 @@ class Session:
         and waits for the end: the whole run, what was read before included."""
         output, error = communicate_bounded(self.process, keys, deadline, self.shown)
         return Run((self.shown + (output or b"")).decode("utf-8", "surrogateescape"),
-                   (error or b"").decode("utf-8", "surrogateescape"), self.process.returncode)
+                   (self.said + (error or b"")).decode("utf-8", "surrogateescape"), self.process.returncode)
 
     def kill(self) -> None:
         """Ends a run that a failed test leaves behind."""

@@ -5,7 +5,6 @@ the work of a refused branch is. Before the confirmation an interrupt ends
 the run at once, with nothing deleted."""
 
 import os
-import select
 import signal
 import time
 import unittest
@@ -159,20 +158,6 @@ class Interrupted(SandboxTest):
             f'echo x >> "{count}"; if [ "$(wc -l < "{count}")" -eq 2 ]; then printf "{STARTED.strip()}\\n" >&2; '
             f"{then}; fi")
 
-    def error_until_started(self, session: Session) -> str:
-        """What the program writes on its error stream up to STARTED; the
-        stand-in is running from then on."""
-        said = b""
-        descriptor = session.process.stderr.fileno()
-        ends = time.monotonic() + TEXT_DEADLINE
-        while not said.endswith(STARTED.encode()):
-            ready, _, _ = select.select([descriptor], [], [], max(ends - time.monotonic(), 0))
-            self.assertTrue(ready, f"waited {TEXT_DEADLINE} s for the stand-in Git to start; came instead: {said!r}")
-            chunk = os.read(descriptor, 4096)
-            self.assertTrue(chunk, f"the program ended before its Git started: {said!r}")
-            said += chunk
-        return said.decode()
-
     def interrupt_while_what_is_left_is_listed(self, then: str, interrupt) -> None:
         """The run without --force, interrupted by `interrupt(session)` once
         the stand-in Git lists what is left, and going on with `then`: the
@@ -180,12 +165,12 @@ class Interrupted(SandboxTest):
         refusal = self.box.refusal("unmerged")
         git_said = self.box.deleted(["Upper", "merged-a", "merged-b"])
         process = self.start(self.git_stopping_in_the_report(then), force=False)
-        said = self.error_until_started(process)
+        process.wait_for_error(STARTED)  # the stand-in runs from here on
         interrupt(process)
         run = process.finish()
         self.assertEqual(run.output, transcript(asked=False, chosen=CHOSEN, git_said=git_said,
                                                 report=interrupted_report(["unmerged"], tip=True)))
-        self.assertEqual(said + run.error, refusal + STARTED)
+        self.assertEqual(run.error, refusal + STARTED)
         self.assertEqual(run.status, -signal.SIGINT)
         self.assertEqual(self.box.branches(), ["current-gone", "live", "local-only", "main", "unmerged"])
 
