@@ -53,17 +53,16 @@ std::optional<std::string> branchNamedIn(const fs::path& file) {
 // bisecting. "rebase-apply" without "applying" is a rebase; with it, `git
 // am`, which holds no branch.
 std::vector<std::string> inProgressIn(const fs::path& gitDir) {
-    std::vector<std::optional<std::string>> named;
-    if (isThere(gitDir / "rebase-apply")) {
-        if (!isThere(gitDir / "rebase-apply" / "applying")) named.push_back(branchNamedIn(gitDir / "rebase-apply" / "head-name"));
-    } else if (isThere(gitDir / "rebase-merge")) {
-        named.push_back(branchNamedIn(gitDir / "rebase-merge" / "head-name"));
-    }
-    if (isThere(gitDir / "BISECT_LOG")) named.push_back(branchNamedIn(gitDir / "BISECT_START"));
     std::vector<std::string> branches;
-    for (std::optional<std::string>& branch : named) {
-        if (branch) branches.push_back(std::move(*branch));
+    const auto addNamedIn = [&](const fs::path& file) {
+        if (std::optional<std::string> branch = branchNamedIn(file)) branches.push_back(std::move(*branch));
+    };
+    if (isThere(gitDir / "rebase-apply")) {
+        if (!isThere(gitDir / "rebase-apply" / "applying")) addNamedIn(gitDir / "rebase-apply" / "head-name");
+    } else if (isThere(gitDir / "rebase-merge")) {
+        addNamedIn(gitDir / "rebase-merge" / "head-name");
     }
+    if (isThere(gitDir / "BISECT_LOG")) addNamedIn(gitDir / "BISECT_START");
     return branches;
 }
 
