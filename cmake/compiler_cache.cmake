@@ -2,7 +2,9 @@
 # tools/test and by each step of CI: through ccache, when the machine has
 # it, a file is compiled once until it changes. Paths under the source
 # folder count relative to it, so that another clone in another folder
-# finds the same results. The release never goes through it.
+# finds the same results. A release goes through it only for its tests
+(tools/release --compiler-cache), and CI compares that one with a release
+compiled without it.
 option(TWIGSWEEP_COMPILER_CACHE "Compile through ccache when the machine has it" OFF)
 if(TWIGSWEEP_COMPILER_CACHE)
     find_program(TWIGSWEEP_CCACHE ccache)

@@ -88,11 +88,13 @@ class Release(unittest.TestCase):
         cls.out = cls.root / "out"
         # The maintainer's key stands in a throwaway one; the build folders
         # are kept for the programs as linked, before they are stripped.
+        # Compiled through the cache: CI makes the release again without it
+        # and compares the two.
         cls.key = cls.root / "maintainer"
         make_key(cls.key)
         cls.builds = cls.root / "builds"
         made = run([str(SOURCE / "tools" / "release"), "--sign", str(cls.key), "--keep-builds", str(cls.builds),
-                    str(cls.out)], cwd=SOURCE)
+                    "--compiler-cache", str(cls.out)], cwd=SOURCE)
         if made.returncode != 0:
             raise AssertionError("tools/release failed:\n" + made.stdout + made.stderr)
         # For CI, which makes the release again elsewhere and compares.
