@@ -3,8 +3,8 @@
 # it, a file is compiled once until it changes. Paths under the source
 # folder count relative to it, so that another clone in another folder
 # finds the same results. A release goes through it only for its tests
-(tools/release --compiler-cache), and CI compares that one with a release
-compiled without it.
+# (tools/release --compiler-cache), and CI compares that one with a release
+# compiled without it.
 option(TWIGSWEEP_COMPILER_CACHE "Compile through ccache when the machine has it" OFF)
 if(TWIGSWEEP_COMPILER_CACHE)
     find_program(TWIGSWEEP_CCACHE ccache)
