@@ -322,7 +322,11 @@ class Release(unittest.TestCase):
                 if not program.name.startswith("git") and not (tools / program.name).exists():
                     (tools / program.name).symlink_to(program)
         environment = dict(os.environ, PATH=str(tools))
-        for command in [["cmake", "-B", "build", "-DBUILD_TESTING=OFF"], ["cmake", "--build", "build"]]:
+        # Through the compiler cache, as every test build: a file that the
+        # archive lacks still fails the build, and the sources it holds are
+        # compiled as they were for the release.
+        configure = ["cmake", "-B", "build", "-DBUILD_TESTING=OFF", "-DTWIGSWEEP_COMPILER_CACHE=ON"]
+        for command in [configure, ["cmake", "--build", "build"]]:
             done = run(command, cwd=tree, env=environment)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         built = run([str(tree / "build" / "twigsweep"), "--help"])
