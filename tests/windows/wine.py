@@ -5,6 +5,7 @@ Run as a script, it starts the Wine server that serves a whole test run
 seconds), stops it (`stop`), or runs a Windows program (`run PROGRAM ...`)."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -100,11 +101,35 @@ def stop_server() -> None:
                    stderr=subprocess.DEVNULL)
 
 
-def run_program(arguments: list) -> None:
-    os.execv(WINE, [WINE, *arguments])
+# A unit test program's own run: far more than the seconds it takes, and
+# less than CTest's limit, so that the failure says what it waited for.
+UNIT_TESTS_DEADLINE = 45
+
+
+def run_program(arguments: list) -> int:
+    """A test program under Wine, made again where a child it started met
+    one of Wine's failed starts (a test that failed on its text "NAME.exe:
+    Internal error."), as `run_windows_program` makes runs again."""
+    for start in range(1, WINE_STARTS + 1):
+        try:
+            done = subprocess.run([WINE, *arguments], stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=UNIT_TESTS_DEADLINE, check=False)
+        except subprocess.TimeoutExpired as expired:
+            sys.stdout.buffer.write(expired.stdout or b"")
+            sys.stderr.buffer.write(expired.stderr or b"")
+            print(f"{arguments[0]} did not end within {UNIT_TESTS_DEADLINE} s", file=sys.stderr)
+            return 1
+        wine_failed = done.returncode != 0 and re.search(rb"\.exe: Internal error\.\r?\n", done.stdout + done.stderr)
+        if not wine_failed or start == WINE_STARTS:
+            break
+        print(f"Wine failed to start a child of {arguments[0]} (\"Internal error.\"); running it again",
+              file=sys.stderr)
+    sys.stdout.buffer.write(done.stdout)
+    sys.stderr.buffer.write(done.stderr)
+    return done.returncode
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "run":
-        run_program(sys.argv[2:])
+        sys.exit(run_program(sys.argv[2:]))
     {"start": start_server, "stop": stop_server}[sys.argv[1]]()
