@@ -44,18 +44,20 @@ def wine_environment(base: dict, search_path: str) -> dict:
 # Now and then, on a loaded machine, Wine fails a start: it ends a program
 # with status 1 before the program wrote a byte, saying nothing even on
 # stderr, or CreateProcessW fails with ERROR_INTERNAL_ERROR, which the
-# program reports as "git.exe: Internal error." (about one start in 800
-# under load). Windows itself does neither, and no run of this program
-# ends so otherwise (its first line comes before any Git runs, and every
-# failure is worded), so such a run is made again from the state it began
+# starting program reports as "NAME.exe: Internal error." (about one start
+# in 800 under load). Windows itself does neither, and no run of these
+# programs ends so otherwise (the program's first line comes before any Git
+# runs, every failure is worded, and a test program prints that text only
+# from a failed start), so such a run is made again from the state it began
 # in, said on stderr; a program that truly ends so every time still fails
 # its test.
 WINE_STARTS = 3
+WINE_START_FAILURE = re.compile(rb"\.exe: Internal error\.\r?\n")
 
 
 def failed_to_start(stdout: bytes, stderr: bytes, status: int) -> bool:
     """Whether a run ended as Wine's failed starts do, not as a program's."""
-    return (stdout, stderr, status) == (b"", b"", 1) or b"git.exe: Internal error.\n" in stderr
+    return (stdout, stderr, status) == (b"", b"", 1) or WINE_START_FAILURE.search(stdout + stderr) is not None
 
 
 def run_windows_program(command: list, stdin: bytes, cwd: Path, environment: dict,
@@ -107,9 +109,9 @@ UNIT_TESTS_DEADLINE = 45
 
 
 def run_program(arguments: list) -> int:
-    """A test program under Wine, made again where a child it started met
-    one of Wine's failed starts (a test that failed on its text "NAME.exe:
-    Internal error."), as `run_windows_program` makes runs again."""
+    """A test program under Wine, made again where it or a child it started
+    met one of Wine's failed starts, as `run_windows_program` makes runs
+    again."""
     for start in range(1, WINE_STARTS + 1):
         try:
             done = subprocess.run([WINE, *arguments], stdin=subprocess.DEVNULL, capture_output=True,
@@ -119,11 +121,10 @@ def run_program(arguments: list) -> int:
             sys.stderr.buffer.write(expired.stderr or b"")
             print(f"{arguments[0]} did not end within {UNIT_TESTS_DEADLINE} s", file=sys.stderr)
             return 1
-        wine_failed = done.returncode != 0 and re.search(rb"\.exe: Internal error\.\r?\n", done.stdout + done.stderr)
-        if not wine_failed or start == WINE_STARTS:
+        if not failed_to_start(done.stdout, done.stderr, done.returncode) or start == WINE_STARTS:
             break
-        print(f"Wine failed to start a child of {arguments[0]} (\"Internal error.\"); running it again",
-              file=sys.stderr)
+        print(f"Wine failed to start {arguments[0]} or a child of it ({done.stderr!r}, status {done.returncode}); "
+              "running it again", file=sys.stderr)
     sys.stdout.buffer.write(done.stdout)
     sys.stderr.buffer.write(done.stderr)
     return done.returncode
