@@ -2,19 +2,6 @@
 
 #include "text.h"
 
-namespace {
-
-bool isObjectId(std::string_view word) {
-    // SHA-1 or SHA-256, as Git prints them.
-    if (word.size() != 40 && word.size() != 64) return false;
-    for (const char c : word) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 Outcome<CommitGraph> CommitGraph::parse(std::string_view revList) {
     CommitGraph graph;
     std::vector<std::vector<std::string_view>> lines;

@@ -139,3 +139,7 @@ std::string quotedPath(std::string_view path) {
     }
     return quoted + "\"";
 }
+
+bool isObjectId(std::string_view word) noexcept {
+    return (word.size() == 40 || word.size() == 64) && word.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}

@@ -15,6 +15,10 @@ std::string_view trim(std::string_view text) noexcept;
 // feed, form feed and carriage return.
 bool isGitPadding(char c) noexcept;
 
+// Whether `word` is an object id as Git prints one: SHA-1 or SHA-256, in
+// lowercase hex.
+bool isObjectId(std::string_view word) noexcept;
+
 // Removes only Git's padding from both ends. A branch name may begin or end
 // with any other white space (a no-break space, an ideographic space), and
 // what Git prints of a name must keep every character of it.

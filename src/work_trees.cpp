@@ -43,9 +43,7 @@ std::optional<std::string> branchNamedIn(const fs::path& file) {
     while (text->ends_with('\n')) text->pop_back();
     if (text->starts_with(branchRefPrefix)) return text;
     if (text->empty() || text->starts_with("refs/") || *text == "detached HEAD") return std::nullopt;
-    const bool commitId = (text->size() == 40 || text->size() == 64) &&
-                          text->find_first_not_of("0123456789abcdef") == std::string::npos;
-    if (commitId) return std::nullopt;
+    if (isObjectId(*text)) return std::nullopt;
     return std::string(branchRefPrefix) + *text;
 }
 
